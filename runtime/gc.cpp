@@ -1,0 +1,372 @@
+// The garbage collector: allocation, marking, sweeping, the collector step,
+// module registration and the heap check. The invariants are in gc.h.
+#include "runtime/gc.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "runtime/debug.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define GC_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define GC_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define GC_POISON(p, n) ((void)(p), (void)(n))
+#define GC_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+int gc_markbit = 1;
+int gc_new_bytes = 0;
+std::atomic<int> gc_ext_new_bytes{0};
+int gc_alloced_bytes = 0;
+int gc_max_alloced_bytes = 0;
+int gc_marked_bytes = 0;
+int gc_free_bytes = 0;
+
+constinit gc_object gc_unmarked_list{gc_list_head_tag{}};
+constinit gc_object gc_queued_list{gc_list_head_tag{}};
+constinit gc_object gc_marked_list{gc_list_head_tag{}};
+constinit gc_object gc_free_list{gc_list_head_tag{}};
+
+#ifdef HW_CHECKS
+bool gc_check_mode = true;
+#else
+bool gc_check_mode = false;
+#endif
+bool gc_stress_mode = false;
+void (*gc_visit_hook)(gc_object*) = nullptr;
+
+// Free blocks of 8 * k bytes (k = 0..7), linked through succ. Under the
+// address sanitizer a cached block is poisoned, so a use after free is
+// reported even though the block never went back to the C heap.
+static gc_object* gc_cache[8];
+
+static int gc_size(const gc_object* p) { return p->flags & ~7; }
+
+// ---------------------------------------------------------------------------
+// Lists
+// ---------------------------------------------------------------------------
+
+static void gc_unlink(gc_object* p) {
+  p->pred->succ = p->succ;
+  p->succ->pred = p->pred;
+}
+
+static void gc_append(gc_object* p, gc_object* list) {
+  p->succ = list;
+  p->pred = list->pred;
+  list->pred->succ = p;
+  list->pred = p;
+}
+
+static void gc_make_empty(gc_object* list) { list->succ = list->pred = list; }
+
+// Moves all of `from` to the tail of `to`; `from` ends empty.
+static void gc_splice(gc_object* from, gc_object* to) {
+  if (from->succ == from) return;
+  from->succ->pred = to->pred;
+  to->pred->succ = from->succ;
+  from->pred->succ = to;
+  to->pred = from->pred;
+  gc_make_empty(from);
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+// ---------------------------------------------------------------------------
+
+void* gc_object::operator new(size_t size) { return gc_object_alloc(static_cast<int>(size)); }
+
+void gc_object::operator delete(void* p) { gc_object_free(static_cast<gc_object*>(p)); }
+
+// Runs the destructor of the object at the head of the free list.
+static void gc_destroy_one() {
+  gc_object* p = gc_free_list.succ;
+  gc_unlink(p);
+  delete p;  // ends in gc_object_free, which lowers gc_free_bytes
+}
+
+gc_object* gc_object_alloc(int size) {
+  size = (size + 7) & ~7;
+  gc_new_bytes += size;
+
+  // Pay for destruction: garbage dies at the rate memory is requested.
+  int target = gc_free_bytes - size > 0 ? gc_free_bytes - size : 0;
+  while (gc_free_bytes > target && gc_free_list.succ != &gc_free_list) gc_destroy_one();
+
+  gc_object* p;
+  if (size <= GC_CACHE_LIMIT && gc_cache[size / 8]) {
+    p = gc_cache[size / 8];
+    GC_UNPOISON(p, size);
+    gc_cache[size / 8] = p->succ;
+  } else {
+    p = static_cast<gc_object*>(malloc(static_cast<size_t>(size)));
+    if (!p) {
+      // Nothing sensible can continue without memory; say so and stop.
+      fputs("Kavrin Runtime Error : Out of memory\n", stdout);
+      fflush(stdout);
+      exit(-1);
+    }
+  }
+  p->flags = size | gc_markbit;
+  gc_append(p, &gc_unmarked_list);
+  gc_alloced_bytes += size;
+  if (gc_alloced_bytes > gc_max_alloced_bytes) gc_max_alloced_bytes = gc_alloced_bytes;
+  return p;
+}
+
+void gc_object_free(gc_object* p) {
+  int size = gc_size(p);
+  gc_free_bytes -= size;
+  if (size <= GC_CACHE_LIMIT) {
+    p->succ = gc_cache[size / 8];
+    gc_cache[size / 8] = p;
+    GC_POISON(p, size);
+  } else {
+    free(p);
+  }
+}
+
+void gc_ext_malloced(int bytes) { gc_ext_new_bytes.fetch_add(bytes); }
+
+// ---------------------------------------------------------------------------
+// Marking
+// ---------------------------------------------------------------------------
+
+void gc_mark_q_slow(gc_object* p) {
+  p->flags ^= 1;  // grey
+  gc_unlink(p);
+  gc_append(p, &gc_queued_list);
+}
+
+void gc_mark(gc_object* p) {
+  if (!p || !gc_is_white(p)) return;
+  p->flags ^= 1;  // black
+  gc_marked_bytes += gc_size(p);
+  gc_unlink(p);
+  gc_append(p, &gc_marked_list);
+  p->mark();
+}
+
+void gc_mark_queued(int target) {
+  while (gc_marked_bytes < target && gc_queued_list.succ != &gc_queued_list) {
+    gc_object* p = gc_queued_list.succ;
+    gc_unlink(p);
+    gc_append(p, &gc_marked_list);
+    gc_marked_bytes += gc_size(p);
+    p->mark();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Modules and roots
+// ---------------------------------------------------------------------------
+
+static bb_module* bb_modules = nullptr;  // sorted by layer, then name
+
+bb_module::bb_module(const char* name_, int layer_, void (*init_)(), void (*roots_)())
+    : name(name_), layer(layer_), init(init_), roots(roots_), next(nullptr) {
+  bb_module** at = &bb_modules;
+  while (*at && ((*at)->layer < layer || ((*at)->layer == layer && strcmp((*at)->name, name) < 0))) {
+    at = &(*at)->next;
+  }
+  next = *at;
+  *at = this;
+}
+
+int bbInit() {
+  for (bb_module* m = bb_modules; m; m = m->next)
+    if (m->init) m->init();
+  return 0;
+}
+
+void gc_mark() {
+  for (bb_module* m = bb_modules; m; m = m->next)
+    if (m->roots) m->roots();
+}
+
+// ---------------------------------------------------------------------------
+// Sweeping and the collector step
+// ---------------------------------------------------------------------------
+
+void gc_sweep() {
+  int garbage = gc_alloced_bytes - gc_marked_bytes;
+  if (garbage != 0) {
+    gc_splice(&gc_unmarked_list, &gc_free_list);
+    gc_free_bytes += garbage;
+  }
+  gc_splice(&gc_marked_list, &gc_unmarked_list);
+  gc_alloced_bytes = gc_marked_bytes;
+  gc_marked_bytes = 0;
+  gc_markbit ^= 1;  // survivors are white again
+}
+
+void gc_flush_free(int bytes) {
+  int target = gc_free_bytes - bytes > 0 ? gc_free_bytes - bytes : 0;
+  while (gc_free_bytes > target && gc_free_list.succ != &gc_free_list) gc_destroy_one();
+}
+
+void gc_collect_all() {
+  gc_mark_queued(INT_MAX);
+  gc_sweep();
+  gc_mark();
+}
+
+void gc_collect() {
+  int ext = gc_ext_new_bytes.load();
+  if (gc_stress_mode || static_cast<int64_t>(gc_new_bytes) + ext > GC_CYCLE_BYTES) {
+    gc_ext_new_bytes.fetch_sub(ext);  // keep what other threads add meanwhile
+    gc_collect_all();
+    gc_new_bytes = 0;
+    if (gc_stress_mode) gc_flush_free(INT_MAX);
+  } else {
+    int64_t paced = static_cast<int64_t>(gc_alloced_bytes - gc_new_bytes) * gc_new_bytes / GC_CYCLE_BYTES;
+    gc_mark_queued(gc_new_bytes + static_cast<int>(paced));
+  }
+  if (gc_check_mode) gc_check();
+}
+
+void gc_init1() {
+  gc_make_empty(&gc_unmarked_list);
+  gc_make_empty(&gc_queued_list);
+  gc_make_empty(&gc_marked_list);
+  gc_make_empty(&gc_free_list);
+}
+
+void gc_init2() { gc_mark(); }
+
+void gc_mark_locals() {}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+// ---------------------------------------------------------------------------
+
+void gc_validate_list(gc_object* list, const char* msg) {
+  gc_object* p = list;
+  do {
+    gc_object* next = p->succ;
+    if (!next || next->pred != p) {
+      if (msg) puts(msg);
+      puts("LIST ERROR!");
+      exit(-1);
+    }
+    p = next;
+  } while (p != list);
+}
+
+namespace {
+
+struct HeapCheck {
+  std::unordered_set<const gc_object*> free_set;
+  const gc_object* parent = nullptr;
+  const char* error = nullptr;
+};
+HeapCheck* check_state = nullptr;
+char check_message[256];
+
+// Walks one list: links, colours and sizes. Returns the list's bytes.
+long long CheckList(gc_object* list, int colour, const char* name, std::unordered_set<const gc_object*>* seen) {
+  long long bytes = 0;
+  for (gc_object* p = list->succ; p != list; p = p->succ) {
+    if (!p || !p->succ || p->succ->pred != p) {
+      snprintf(check_message, sizeof check_message, "broken link on %s", name);
+      check_state->error = check_message;
+      return bytes;
+    }
+    if (!seen->insert(p).second) {
+      snprintf(check_message, sizeof check_message, "object %p is listed twice (%s)", static_cast<void*>(p), name);
+      check_state->error = check_message;
+      return bytes;
+    }
+    if (colour >= 0 && (p->flags & 3) != colour) {
+      snprintf(check_message, sizeof check_message, "object %p on %s has colour %d", static_cast<void*>(p), name,
+               p->flags & 3);
+      check_state->error = check_message;
+      return bytes;
+    }
+    if (gc_size(p) <= 0) {
+      snprintf(check_message, sizeof check_message, "object %p on %s has no size", static_cast<void*>(p), name);
+      check_state->error = check_message;
+      return bytes;
+    }
+    bytes += gc_size(p);
+  }
+  return bytes;
+}
+
+// A reference from a black object or a root: it must not be white, and it
+// must not be garbage already handed to the free list.
+void CheckReference(gc_object* child) {
+  if (!child || check_state->error) return;
+  if ((child->flags & 3) == 3) return;  // static: never collected
+  const char* what = nullptr;
+  if (check_state->free_set.count(child)) {
+    what = "refers to an object the collector has freed";
+  } else if (gc_is_white(child)) {
+    what = "refers to a white object (a store missed the write barrier, or mark() misses a field)";
+  }
+  if (what) {
+    snprintf(check_message, sizeof check_message, "%s %p %s: %p", check_state->parent ? "black object" : "a root",
+             static_cast<const void*>(check_state->parent), what, static_cast<void*>(child));
+    check_state->error = check_message;
+  }
+}
+
+}  // namespace
+
+const char* gc_check_report() {
+  HeapCheck state;
+  check_state = &state;
+  std::unordered_set<const gc_object*> seen;
+  int white = gc_markbit, reached = gc_markbit ^ 1;
+  long long unmarked = CheckList(&gc_unmarked_list, white, "the unmarked list", &seen);
+  long long queued = CheckList(&gc_queued_list, reached, "the queued list", &seen);
+  long long marked = CheckList(&gc_marked_list, reached, "the marked list", &seen);
+  long long freed = CheckList(&gc_free_list, -1, "the free list", &seen);
+  if (!state.error && unmarked + queued + marked != gc_alloced_bytes) {
+    snprintf(check_message, sizeof check_message, "listed bytes %lld differ from gc_alloced_bytes %d",
+             unmarked + queued + marked, gc_alloced_bytes);
+    state.error = check_message;
+  }
+  if (!state.error && marked != gc_marked_bytes) {
+    snprintf(check_message, sizeof check_message, "marked bytes %lld differ from gc_marked_bytes %d", marked,
+             gc_marked_bytes);
+    state.error = check_message;
+  }
+  if (!state.error && freed != gc_free_bytes) {
+    snprintf(check_message, sizeof check_message, "free bytes %lld differ from gc_free_bytes %d", freed,
+             gc_free_bytes);
+    state.error = check_message;
+  }
+  if (!state.error) {
+    for (gc_object* p = gc_free_list.succ; p != &gc_free_list; p = p->succ) state.free_set.insert(p);
+    gc_visit_hook = CheckReference;
+    for (gc_object* p = gc_marked_list.succ; p != &gc_marked_list && !state.error; p = p->succ) {
+      state.parent = p;
+      p->mark();
+    }
+    state.parent = nullptr;
+    for (bb_module* m = bb_modules; m && !state.error; m = m->next)
+      if (m->roots) m->roots();
+    gc_visit_hook = nullptr;
+  }
+  check_state = nullptr;
+  return state.error;
+}
+
+void gc_check() {
+  const char* error = gc_check_report();
+  if (!error) return;
+  fprintf(stderr, "GC check failed: %s\n", error);
+  fflush(stderr);
+  abort();
+}

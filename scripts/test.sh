@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, on a fresh Debian 12 machine too:
+#   1. installs the Debian packages the project needs (scripts/install-deps.sh);
+#   2. the plain build (build/): every test, display tests under one Xvfb;
+#   3. the sanitized build (build-asan/, AddressSanitizer + UBSan, collector
+#      checks on): every unit test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake --preset default
+cmake --build --preset default -j"$jobs"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+
+# One X server for the whole run: several xvfb-run at once race for a
+# display number. -displayfd lets the server pick a free one.
+xvfb_log=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$xvfb_log" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$xvfb_log"' EXIT
+for _ in $(seq 100); do [ -s "$xvfb_log" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$xvfb_log")"
+# No sound card here or in CI: OpenAL mixes into nothing.
+export ALSOFT_DRIVERS=null
+
+status=0
+ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+exit $status

@@ -1,0 +1,4 @@
+// Static members of the stacks.
+#include "support/stack.h"
+
+String c_Stack2::m_NIL;

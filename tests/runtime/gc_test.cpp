@@ -1,0 +1,182 @@
+// The collector: survival of stored objects, lazy destruction, block reuse,
+// pacing by outside bytes, and the check mode catching a missed barrier.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "runtime/object.h"
+
+namespace {
+
+// A node that counts its destructions and refers to two others.
+struct Node : Object {
+  static int destroyed;
+  gc_ref<Node> left, right;
+  int payload[4] = {};  // 32 + 16 + 16 = 64 bytes: beyond the size cache
+  ~Node() override { ++destroyed; }
+  void mark() override {
+    gc_mark_q(left.get());
+    gc_mark_q(right.get());
+  }
+};
+int Node::destroyed = 0;
+
+// 40 bytes: header 32 + 8.
+struct Small : Object {
+  long long value = 0;
+};
+static_assert(sizeof(Small) == 40);
+
+// Holds a reference without the barrier: what a forgotten barrier looks like.
+struct Careless : Object {
+  Node* raw = nullptr;
+  void mark() override { gc_mark_q(raw); }
+};
+
+gc_ref<Object> g_root;  // this test's one root global
+
+void Roots() { gc_mark_q(g_root.get()); }
+BB_MODULE(gc_test, BB_LAYER_GAME, nullptr, Roots);
+
+class Collector : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_root = nullptr;
+    Finish();
+    Node::destroyed = 0;
+    gc_check_mode = false;
+    gc_stress_mode = false;
+  }
+  void TearDown() override {
+    g_root = nullptr;
+    gc_check_mode = false;
+    gc_stress_mode = false;
+  }
+  // Completes the running cycle and destroys all garbage.
+  static void Finish() {
+    gc_collect_all();
+    gc_collect_all();
+    gc_flush_free(INT_MAX);
+  }
+};
+
+TEST_F(Collector, ObjectStoredMidCycleSurvives) {
+  Node* root = new Node;
+  g_root = root;
+  gc_collect_all();          // a new cycle; the root is queued
+  gc_mark_queued(INT_MAX);   // ... and now black
+  Node* late = new Node;     // white, created mid-cycle
+  root->left = late;         // the barrier queues it
+  gc_collect_all();
+  gc_flush_free(INT_MAX);
+  EXPECT_EQ(Node::destroyed, 0);
+  EXPECT_EQ(gc_check_report(), nullptr);
+}
+
+TEST_F(Collector, UnreachableObjectIsDestroyedLazilyAfterTheNextCycle) {
+  new Node;  // never stored
+  gc_collect_all();
+  EXPECT_EQ(Node::destroyed, 0);  // swept to the free list, not destroyed
+  EXPECT_GT(gc_free_bytes, 0);
+  new Small;  // allocation pays for destruction
+  EXPECT_EQ(Node::destroyed, 1);
+}
+
+TEST_F(Collector, FortyByteBlockIsReused) {
+  Small* first = new Small;
+  void* address = first;
+  gc_collect_all();  // garbage now
+  Small* second = new Small;
+  EXPECT_EQ(static_cast<void*>(second), address);
+}
+
+TEST_F(Collector, OutsideBytesCompleteACycle) {
+  int markbit = gc_markbit;
+  gc_ext_malloced(10 * 1024 * 1024);
+  gc_collect();
+  EXPECT_NE(gc_markbit, markbit);
+  EXPECT_EQ(gc_ext_new_bytes.load(), 0);
+  EXPECT_EQ(gc_new_bytes, 0);
+}
+
+TEST_F(Collector, IncrementalStepKeepsPaceWithAllocation) {
+  // 100 nodes reachable from the root, a cycle under way: a step after a
+  // little allocation marks a little, and never finishes early.
+  Node* head = new Node;
+  g_root = head;
+  for (int i = 0; i < 100; ++i) {
+    Node* n = new Node;
+    n->left = head->left;
+    head->left = n;
+  }
+  gc_collect_all();
+  gc_new_bytes = 0;
+  int markbit = gc_markbit;
+  for (int i = 0; i < 10; ++i) new Small;  // 400 new bytes
+  gc_collect();
+  EXPECT_EQ(gc_markbit, markbit);
+  EXPECT_GE(gc_marked_bytes, 400);
+  EXPECT_LT(gc_marked_bytes, 101 * 64);
+}
+
+TEST_F(Collector, EmptyArraysAreNeverListed) {
+  Array<Object*> empty(0);
+  g_root = nullptr;
+  gc_mark_q(empty);
+  gc_collect_all();
+  for (gc_object* list : {&gc_unmarked_list, &gc_queued_list, &gc_marked_list, &gc_free_list}) {
+    for (gc_object* p = list->succ; p != list; p = p->succ) EXPECT_NE(p, empty.GetRep());
+  }
+  EXPECT_EQ(empty.GetRep()->flags & 3, 3);
+}
+
+TEST_F(Collector, CheckModeCatchesAMissedBarrier) {
+  Careless* holder = new Careless;
+  g_root = holder;
+  gc_collect_all();
+  gc_mark_queued(INT_MAX);  // holder is black
+  holder->raw = new Node;   // stored without the barrier
+  const char* error = gc_check_report();
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(std::string(error).find("white object"), std::string::npos) << error;
+  holder->raw = nullptr;
+}
+
+TEST_F(Collector, CheckModeCatchesAReferenceToFreedGarbage) {
+  Careless* holder = new Careless;
+  g_root = holder;
+  holder->raw = new Node;
+  gc_collect_all();  // queues holder; raw is still white
+  holder->raw = nullptr;
+  gc_collect_all();  // the node was never reached: swept
+  Node* swept = static_cast<Node*>(gc_free_list.pred);
+  holder->raw = swept;  // a live object now refers to garbage
+  gc_mark_queued(INT_MAX);
+  const char* error = gc_check_report();
+  ASSERT_NE(error, nullptr);
+  holder->raw = nullptr;
+}
+
+TEST_F(Collector, StressModeKeepsEverythingReachable) {
+  gc_check_mode = true;
+  gc_stress_mode = true;
+  Node* head = new Node;
+  g_root = head;
+  for (int i = 0; i < 200; ++i) {
+    Node* n = new Node;
+    n->right = head->left;
+    head->left = n;
+    if (i % 10 == 0) gc_collect();  // a host event
+  }
+  gc_collect();
+  int count = 0;
+  for (Node* n = head->left; n; n = n->right) ++count;
+  EXPECT_EQ(count, 200);
+  EXPECT_EQ(Node::destroyed, 0);
+  g_root = nullptr;
+  gc_collect();
+  gc_collect();
+  EXPECT_EQ(Node::destroyed, 201);  // stress mode destroys garbage at once
+}
+
+}  // namespace
