@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks. Each prints its figures and its ratios to
+# peers measured in the same run. Not part of the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)"
+
+echo "== collector: binary trees =="
+build/bin/bench_gc
