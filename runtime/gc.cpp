@@ -13,11 +13,16 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define GC_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define GC_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Collected blocks are the collector's to keep: live objects are never freed
+// at exit, and cached blocks are reachable only through poisoned links.
+#define GC_NOT_A_LEAK(p) __lsan_ignore_object(p)
 #else
 #define GC_POISON(p, n) ((void)(p), (void)(n))
 #define GC_UNPOISON(p, n) ((void)(p), (void)(n))
+#define GC_NOT_A_LEAK(p) ((void)(p))
 #endif
 
 // ---------------------------------------------------------------------------
@@ -116,6 +121,7 @@ gc_object* gc_object_alloc(int size) {
       fflush(stdout);
       exit(-1);
     }
+    GC_NOT_A_LEAK(p);
   }
   p->flags = size | gc_markbit;
   gc_append(p, &gc_unmarked_list);
