@@ -1,10 +1,13 @@
 // The process entry: everything starts in the host.
-#include "runtime/gc.h"
+#include "game/mygame.h"
+#include "host/glfwgame.h"
 
-int main() {
-  // Until the host exists the program only starts its runtime.
-  gc_init1();
-  bbInit();
-  gc_init2();
+int bbMain() {
+  (new c_MyGame)->m_new();
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  BBKavrinGame::Main(argc, const_cast<const char**>(argv));
   return 0;
 }

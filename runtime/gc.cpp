@@ -100,6 +100,23 @@ static void gc_destroy_one() {
   delete p;  // ends in gc_object_free, which lowers gc_free_bytes
 }
 
+// The header of the newest block. Nothing runs between an allocation and
+// the zero-filling of a value-initialised object, so it is still current
+// when gc_object() finds its header zeroed.
+static struct {
+  gc_object* block;
+  gc_object* succ;
+  gc_object* pred;
+  int flags;
+} gc_newest;
+
+void gc_restore_header(gc_object* p) {
+  if (p != gc_newest.block) return;
+  p->succ = gc_newest.succ;
+  p->pred = gc_newest.pred;
+  p->flags = gc_newest.flags;
+}
+
 gc_object* gc_object_alloc(int size) {
   size = (size + 7) & ~7;
   gc_new_bytes += size;
@@ -125,6 +142,7 @@ gc_object* gc_object_alloc(int size) {
   }
   p->flags = size | gc_markbit;
   gc_append(p, &gc_unmarked_list);
+  gc_newest = {p, p->succ, p->pred, p->flags};
   gc_alloced_bytes += size;
   if (gc_alloced_bytes > gc_max_alloced_bytes) gc_max_alloced_bytes = gc_alloced_bytes;
   return p;

@@ -50,6 +50,9 @@
 // Objects
 // ---------------------------------------------------------------------------
 
+struct gc_object;
+void gc_restore_header(gc_object* p);  // from the allocator's copy of the newest block
+
 struct gc_static_tag {};     // an object that lives for the whole process
 struct gc_list_head_tag {};  // a list head: an empty circular list
 
@@ -58,8 +61,13 @@ struct gc_object {
   gc_object* pred;  // previous on its list
   int flags;        // colour in bits 0-1, block size in bytes from bit 3 up
 
-  // Heap objects: the header was already written by gc_object_alloc.
-  gc_object() {}
+  // Heap objects: the header was already written by gc_object_alloc. A
+  // new-expression with empty parentheses on a class without a user-provided
+  // constructor zero-fills the whole block before any constructor runs; a
+  // real header is never all zero (its size bits), so put it back.
+  gc_object() {
+    if (flags == 0) gc_restore_header(this);
+  }
   // Static objects (list heads, empty arrays): off every list, colour 3.
   constexpr explicit gc_object(gc_static_tag) : succ(nullptr), pred(nullptr), flags(3) {}
   constexpr explicit gc_object(gc_list_head_tag) : succ(this), pred(this), flags(3) {}

@@ -130,6 +130,19 @@ TEST_F(Collector, EmptyArraysAreNeverListed) {
   EXPECT_EQ(empty.GetRep()->flags & 3, 3);
 }
 
+// "new T()" on a class with only default member initialisers zero-fills the
+// whole block, collector header included, before the constructors run.
+TEST_F(Collector, ValueInitialisedObjectKeepsItsHeader) {
+  Node* head = new Node();
+  g_root = head;
+  head->left = new Node();
+  head->right = new Node{};
+  EXPECT_EQ(gc_check_report(), nullptr);
+  Finish();
+  EXPECT_EQ(gc_check_report(), nullptr);
+  EXPECT_EQ(Node::destroyed, 0);
+}
+
 TEST_F(Collector, CheckModeCatchesAMissedBarrier) {
   Careless* holder = new Careless;
   g_root = holder;

@@ -1,0 +1,146 @@
+// The audio device on OpenAL, and the WAV and Ogg Vorbis readers.
+//
+// gxtkAudio (one object, gxtkAudio::audio) owns 32 sound channels (0..31)
+// and the music channel (32). Each channel is one OpenAL source, created on
+// first use and kept for the program's life; when OpenAL has no more
+// sources, a channel borrows the source of the first stopped sound channel.
+// A gxtkSample is one OpenAL buffer holding a whole decoded file; music is
+// a sample too, decoded completely and played on channel 32.
+//
+// Without a sound device the constructor prints one "OpenAl error: ..."
+// line and every later call does nothing: the game runs mute, never stops.
+// The device stays open for the whole run; a normal exit from the main
+// thread closes it.
+//
+// Ownership. Devices and samples are collected objects. A channel's sample
+// stays alive while its source is playing or paused (gxtkAudio::mark), even
+// when the game has dropped it. A dead or discarded sample's buffer is not
+// deleted at once (a source may still hold it) but queued and deleted by
+// the next FlushDiscarded that finds it detached; a buffer still in use
+// stays queued for a later flush.
+//
+// Readers. LoadWAV and LoadOGG decode a whole open file to interleaved
+// little-endian PCM in a malloc'd block. Hostile input is expected: every
+// size read from a file is checked against the file's real length before
+// anything is allocated; the Ogg decoder works in a fixed arena of
+// GXTK_OGG_DECODER_BYTES and its output is capped at GXTK_MAX_DECODED_BYTES.
+// A file they cannot decode gives null.
+//
+// Main thread only.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cstdio>
+
+#include "runtime/object.h"
+
+const int GXTK_SOUND_CHANNELS = 32;  // channels 0..31 play sounds
+const int GXTK_MUSIC_CHANNEL = 32;   // the one music channel
+const int GXTK_CHANNELS = 33;        // records in gxtkAudio::channels
+const int GXTK_OGG_BLOCK = 4096;     // frames of headroom kept in the Ogg output
+// An Ogg decoding to more is refused (about 25 minutes of 44.1 kHz stereo).
+const int GXTK_MAX_DECODED_BYTES = 256 << 20;
+// The Ogg decoder's whole working memory (a 6-channel file needs ~0.8 MiB).
+const int GXTK_OGG_DECODER_BYTES = 4 << 20;
+
+// Channel states.
+enum {
+  GXTK_STOPPED = 0,
+  GXTK_PLAYING = 1,
+  GXTK_PAUSED = 2,
+};
+
+// ---------------------------------------------------------------------------
+// Samples
+// ---------------------------------------------------------------------------
+
+class gxtkSample : public Object {
+ public:
+  ALuint buffer;  // OpenAL buffer name; 0 = none
+
+  gxtkSample();
+  explicit gxtkSample(ALuint buf);
+  ~gxtkSample() override;  // queues the buffer for deletion
+
+  void SetBuffer(ALuint buf);
+  virtual int Discard();  // queues the buffer for deletion now; buffer := 0
+};
+
+// ---------------------------------------------------------------------------
+// The device
+// ---------------------------------------------------------------------------
+
+struct gxtkChannel {
+  ALuint source = 0;          // OpenAL source name; 0 = none yet
+  gc_ref<gxtkSample> sample;  // last sample started here (alive only while playing or paused)
+  int flags = 0;              // play flags of that start; != 0 loops
+  int state = GXTK_STOPPED;   // GXTK_STOPPED, GXTK_PLAYING or GXTK_PAUSED
+
+  // This channel's source: created on first use, else borrowed from the
+  // first stopped sound channel; 0 when none can be had.
+  ALuint AL_Source();
+};
+
+class gxtkAudio : public Object {
+ public:
+  static gxtkAudio* audio;  // the one device; set first thing by the constructor
+
+  ALCdevice* device;                    // null when no device could be opened
+  ALCcontext* context;                  // null when none could be created
+  gxtkChannel channels[GXTK_CHANNELS];  // 0..31 sounds, 32 music
+
+  gxtkAudio();  // opens OpenAL; prints one "OpenAl error: ..." line on failure
+
+  // Keeps the samples of playing and paused channels alive.
+  void mark() override;
+
+  virtual int Suspend();  // pauses every playing channel, music included
+  virtual int Resume();   // restarts the channels Suspend paused
+  // Decodes a file (through the host) into a new sample; null on failure.
+  virtual gxtkSample* LoadSample(String path);
+  virtual bool LoadSample__UNSAFE__(gxtkSample* sample, String path);
+  // Starts the sample on the channel, looping when flags != 0. 0, or -1
+  // when the channel can get no source.
+  virtual int PlaySample(gxtkSample* sample, int channel, int flags);
+  virtual int StopChannel(int channel);
+  virtual int PauseChannel(int channel);
+  virtual int ResumeChannel(int channel);
+  virtual int ChannelState(int channel);             // refreshed from OpenAL
+  virtual int SetVolume(int channel, float volume);  // gain, 1 = unchanged
+  virtual int SetPan(int channel, float pan);        // radians, 0 = centre, + right
+  virtual int SetRate(int channel, float rate);      // pitch factor, 1 = unchanged
+  // Whole-file music on channel 32: 0, or -1 when the file cannot be loaded.
+  virtual int PlayMusic(String path, int flags);
+  virtual int StopMusic();
+  virtual int PauseMusic();
+  virtual int ResumeMusic();
+  virtual int MusicState();
+  virtual int SetMusicVolume(float volume);
+};
+
+// Deletes the queued buffers that no source holds any more; the others stay
+// queued. Runs at the start of every LoadSample and PlaySample.
+void FlushDiscarded();
+// Buffer names queued for deletion (for tests and diagnostics).
+int gxtkDiscardedCount();
+
+// ---------------------------------------------------------------------------
+// Readers
+// ---------------------------------------------------------------------------
+
+// Decode a whole open file to PCM. On success: a malloc'd block the caller
+// frees, with its frame count, channels, bytes per sample and rate in the
+// four outputs. On failure: null, outputs untouched. The file stays open.
+//
+// LoadWAV: RIFF, WAVE, then "fmt " (PCM only, at least 16 bytes; extra
+// bytes skipped), then chunks up to the first "data" (others skipped).
+// Any sample size and channel count pass; a header giving no whole frame
+// (zero channels or sample bytes), sizes past the end of the file or a data
+// chunk holding no whole frame give null.
+// LoadOGG: 16-bit samples; null when the stream cannot be opened, holds no
+// samples or decodes to more than GXTK_MAX_DECODED_BYTES. A stream that
+// breaks off after its headers gives what was decoded before the break.
+unsigned char* LoadWAV(FILE* f, int* length, int* channels, int* format, int* hertz);
+unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz);

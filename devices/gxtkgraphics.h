@@ -1,0 +1,194 @@
+// The graphics device: a batching 2D renderer on fixed-function OpenGL 1.x.
+//
+// gxtkGraphics is the program's one renderer. Every drawing call computes
+// its corner points, maps them through the current 2D matrix on the CPU
+// (skipped while the matrix is the identity), and appends finished vertices
+// (position, texture coordinate, premultiplied packed colour) to one
+// client-side array of GXTK_MAX_VERTICES. The batch is drawn with one GL call
+// (one per polygon for fans of five or more corners) when it has to end: the
+// primitive type or the texture changes, it would overflow, or blend,
+// scissor, ReadPixels or EndRender need the pending vertices on screen.
+// Quads share one fixed index table, so each quad costs four vertices.
+//
+// gxtkSurface is an image kept twice: a retained, premultiplied pixel buffer
+// that it owns (malloc'd; freed by Discard or the destructor) and a GL
+// texture that is created lazily by Bind. A texture is valid only in the GL
+// context that made it: each surface records the host's glfwGraphicsSeq at
+// creation and rebuilds its texture from the retained pixels whenever the
+// host has since created a new window.
+//
+// Ownership: the device and the surfaces are collected objects. The device
+// keeps a plain pointer to the surface of the pending batch; the batch is
+// always flushed by EndRender, and the collector runs only between host
+// events, so that pointer never outlives its surface while vertices are
+// pending. Main thread only (it owns the GL context).
+//
+// Limits: GXTK_MAX_VERTICES (1024) vertices per batch, so at most 256 quads
+// per draw call; polygons of 1 to 1024 corners.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/object.h"
+
+class gxtkSurface;
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+const int GXTK_MAX_VERTICES = 1024;                        // vertices per batch
+const int GXTK_MAX_QUADS = GXTK_MAX_VERTICES / 4;           // 256 quads per batch
+const int GXTK_QUAD_INDICES = GXTK_MAX_QUADS * 6;           // 1536 entries
+
+// Primitive types of a batch; any n >= 5 is a fan of n vertices (one polygon).
+enum {
+  GXTK_POINTS = 1,
+  GXTK_LINES = 2,
+  GXTK_TRIANGLES = 3,
+  GXTK_QUADS = 4,
+};
+
+// Test switch: when set, Bind treats a texture whose size is not a power of
+// two as rejected by the driver, so the power-of-two retry runs on drivers
+// that accept any size. Never set by the program.
+extern bool gxtk_rejectNonPow2Textures;
+
+// ---------------------------------------------------------------------------
+// Vertex
+// ---------------------------------------------------------------------------
+
+// One batch vertex, as the three GL client arrays read it (stride 20).
+struct gxtkVertex {
+  float x, y;      // window pixels, origin top-left
+  float u, v;      // texture coordinates (unused by untextured batches)
+  uint32_t color;  // premultiplied; bytes R, G, B, A in memory order
+};
+static_assert(sizeof(gxtkVertex) == 20, "the GL arrays are set up with stride 20");
+
+// ---------------------------------------------------------------------------
+// gxtkGraphics
+// ---------------------------------------------------------------------------
+
+class gxtkGraphics : public Object {
+ public:
+  int width;                 // window size in pixels, read at construction
+  int height;                //   and at every BeginRender
+  uint32_t color;            // current vertex colour, packed and premultiplied
+  float r, g, b;             // current colour, 0..255
+  float alpha;               // current alpha, 0..1
+  float ix, iy, jx, jy, tx, ty;  // current matrix: (x,y) -> (x*ix + y*jx + tx, x*iy + y*jy + ty)
+  bool tformed;              // the matrix is not the identity
+  gxtkVertex vertices[GXTK_MAX_VERTICES];       // the batch
+  uint16_t quadIndices[GXTK_QUAD_INDICES];      // quad q: 4q, 4q+1, 4q+2, 4q, 4q+2, 4q+3
+  int primType;              // primitive type of the batch (GXTK_POINTS ... or n)
+  int vertCount;             // vertices in the batch
+  gxtkSurface* primSurf;     // texture of the batch, or null; see Ownership above
+  long long drawCalls;       // GL draw calls issued since construction (never reset)
+  bool texturing;            // GL_TEXTURE_2D as last set: on from a textured batch
+                             //   until an untextured one or the next BeginRender
+
+  gxtkGraphics();
+
+  virtual int Width();
+  virtual int Height();
+  virtual int BeginRender();  // always 1: render normally
+  virtual void EndRender();
+  virtual void DiscardGraphics();
+  // Loads an image file through the host; null when it cannot be read.
+  virtual gxtkSurface* LoadSurface(const String& path);
+  // A blank RGBA surface with no retained pixels.
+  virtual gxtkSurface* CreateSurface(int width, int height);
+  // Fills `surface` from the file without any GL call; false on failure.
+  virtual bool LoadSurface__UNSAFE__(gxtkSurface* surface, const String& path);
+
+  virtual int Cls(float r, float g, float b);  // drops the pending batch
+  virtual int SetAlpha(float alpha);
+  virtual int SetColor(float r, float g, float b);
+  virtual int SetBlend(int blend);             // 1 additive, otherwise alpha
+  virtual int SetScissor(int x, int y, int w, int h);  // top-left origin
+  virtual int SetMatrix(float ix, float iy, float jx, float jy, float tx, float ty);
+
+  virtual int DrawPoint(float x, float y);
+  virtual int DrawRect(float x, float y, float w, float h);
+  virtual int DrawLine(float x1, float y1, float x2, float y2);
+  virtual int DrawOval(float x, float y, float w, float h);
+  virtual int DrawPoly(Array<float> verts);  // x,y pairs
+  virtual int DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcx, int srcy);  // x,y,u,v
+  virtual int DrawSurface(gxtkSurface* surface, float x, float y);
+  virtual int DrawSurface2(gxtkSurface* surface, float x, float y, int srcx, int srcy,
+                           int srcw, int srch);
+
+  // Pixels are 32-bit ARGB words; row i of the rectangle goes to (or comes
+  // from) pixels[offset + i*pitch]. Requests whose rows do not lie inside
+  // the array (or, for WritePixels2, whose rectangle leaves the surface)
+  // do nothing.
+  virtual int ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
+  virtual int WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, int y, int w, int h,
+                           int offset, int pitch);
+
+  // Batching step: room for `count` vertices of `type` textured with
+  // `surface`, flushing first when the batch cannot take them. The caller
+  // fills the returned vertices.
+  gxtkVertex* Begin(int type, int count, gxtkSurface* surface) {
+    if (type != primType || surface != primSurf || vertCount + count > GXTK_MAX_VERTICES) {
+      Flush();
+      primType = type;
+      primSurf = surface;
+    }
+    gxtkVertex* v = &vertices[vertCount];
+    vertCount += count;
+    return v;
+  }
+  void Flush();  // draws and empties a non-empty batch
+
+ private:
+  void PackColor();
+  // Maps (x, y) through the matrix and writes position and colour.
+  void Emit(gxtkVertex* v, float x, float y) const {
+    if (tformed) {
+      v->x = x * ix + y * jx + tx;
+      v->y = x * iy + y * jy + ty;
+    } else {
+      v->x = x;
+      v->y = y;
+    }
+    v->color = color;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// gxtkSurface
+// ---------------------------------------------------------------------------
+
+class gxtkSurface : public Object {
+ public:
+  unsigned char* data;  // retained premultiplied pixels (malloc'd, owned), or null
+  int width;            // size in pixels
+  int height;
+  int depth;            // bytes per pixel, 1..4
+  int format;           // GL pixel format for depth
+  int seq;              // glfwGraphicsSeq when the texture was made; -1: no texture
+  unsigned int texture; // GL texture name, valid while seq == glfwGraphicsSeq
+  float uscale;         // 1 / allocated texture width
+  float vscale;         // 1 / allocated texture height
+
+  gxtkSurface();
+  ~gxtkSurface() override;
+
+  virtual int Discard();  // deletes a current texture, frees the pixels
+  virtual int Width();
+  virtual int Height();
+  virtual bool Loaded();  // always true
+  virtual void OnUnsafeLoadComplete();
+
+  // Adopts a malloc'd buffer of width*height*depth bytes in file order and
+  // premultiplies it (depth 2 and 4).
+  void SetData(unsigned char* data, int width, int height, int depth);
+  // Writes ARGB words (premultiplied on the way) into an RGBA surface and
+  // its texture when that is current; other formats are left alone.
+  void SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch);
+  // Makes the texture current, creating and uploading it when this
+  // context has none yet. Does nothing before the first window.
+  void Bind();
+};

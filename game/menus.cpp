@@ -1,0 +1,223 @@
+// c_MyGame's main menu: the sliding layers, the button page, the
+// difficulty list and the scoreboard beside it.
+//
+// Latches (bb_quor_kdis):
+//   0  the page latch: set by every cursor move and activation (LockKeys),
+//      cleared once no pointer is down and the page's keys are all up; a
+//      row acts only while it is clear, so a first touch selects and a
+//      second touch (after release) activates
+//   9  cleared whenever no pointer is down
+#include "game/mygame.h"
+
+#include "framework/app.h"
+#include "gamekit/controls.h"
+#include "gamekit/drawlist.h"
+#include "gamekit/flow.h"
+#include "gamekit/menus.h"
+#include "gamekit/profile.h"
+#include "gamekit/sound.h"
+#include "runtime/debug.h"
+
+static bool Down(int element) { return bb_quor_PlayKey(element, PLAYER_ANY) != 0; }
+static bool PointerDown() { return bb_quor_mdAll > 0; }
+static int Max(int a, int b) { return a > b ? a : b; }
+
+enum MenuPage { PAGE_BUTTONS = 1, PAGE_DIFFICULTY = 2 };
+
+// The scoreboard's x is 3 * jscrw + m - inset, m = -2 * panel slide: with the
+// panel slid away (slide = jscrw) its centre stands this far left of the
+// right edge, so the whole 256-unit panel is on screen.
+static const int kScoreboardInset = 176;
+
+int c_MyGame::p_MainMenu() {
+  int* menu = bb_quor_QUOR_MenuPos;
+  const int w = bb_quor_jscrw;
+  const int h = bb_quor_jscrh;
+
+  bb_quor_SetCLSCol(200, 200, 250, 1);
+  if (!PointerDown()) bb_quor_kdis[9] = 0;
+
+  // Intro: three layers of the menu picture slide in from above, the left
+  // and below.
+  const int b = menu[MENU_INTRO];
+  if (menu[MENU_INTRO] <= 139) menu[MENU_INTRO] += 4;
+  if (menu[MENU_INTRO] > 140) menu[MENU_INTRO] = 140;
+  bb_quor_SetSize(0.85f);
+  bb_quor_DrawImg(68, w / 2.0f, h / 2.0f - Max(140 - b, 0) * 8, 0);
+  bb_quor_DrawImg(68, w / 2.0f - Max(120 - b, 0) * 8, h / 2.0f, 2);
+  bb_quor_DrawImg(68, w / 2.0f, h / 2.0f + Max(100 - b, 0) * 8, 1);
+
+  if (menu[MENU_PAGE] == PAGE_DIFFICULTY) {
+    int picked = p_Menu_Basic({"Easy", "Normal", "Hard"});
+    if (picked >= 0) bb_quor_Goto(MODE_TO_GAME, picked);
+  }
+
+  // The panel: two diagonal halves that cover the screen behind the
+  // buttons and slide apart for the difficulty list.
+  const int m = static_cast<int>(-2.0f * menu[MENU_SLIDE]);
+  bb_quor_ResetDraw();
+  bb_quor_SetRot(45);
+  bb_quor_Alpha(0.75f);
+  bb_quor_SetCol(100, 100, 0);
+  bb_quor_Triangle(m - 124, -128, w + m + 132, h + 128, m - 124, h + 128);
+  bb_quor_SetCol(100, 50, 0);
+  bb_quor_Triangle(-m - 128, -128, w - m + 132, -128, w - m + 132, h + 128);
+
+  if (menu[MENU_PAGE] == PAGE_BUTTONS) {
+    p_Menu_A_Plus();
+    menu[MENU_SLIDE] -= 32;
+  }
+  menu[MENU_SLIDE] = menu[MENU_SLIDE] < 0 ? 0 : menu[MENU_SLIDE] > w ? w : menu[MENU_SLIDE];
+
+  bb_quor_ResetDraw();
+  bb_quor_SetSize(0.4f);
+  bb_quor_DrawImg(69, w / 2.0f, (16.0f - Max(100 - b, 0)) * 8, 0);
+  bb_quor_SetSize(1);
+  bb_quor_DrawImg(90, w - 64.0f, 48, 10);
+  // The scoreboard rides in with the difficulty list: fully on screen, at
+  // the right, once the panel has slid away.
+  bb_quor_Draw_Scoreboard(3.0f * w + m - kScoreboardInset, h - 190.0f);
+  return 0;
+}
+
+int c_MyGame::p_Menu_A_Plus() {
+  int* menu = bb_quor_QUOR_MenuPos;
+  int* kdis = bb_quor_kdis;
+  const float x = bb_quor_jscrw / 4.0f;
+  const float y0 = bb_quor_jscrh - (bb_quor_HasQuit ? 200.0f : 160.0f);
+  const int rows = bb_quor_HasQuit ? 5 : 4;
+  int& c = menu[MENU_BUTTON_CURSOR];
+
+  bb_quor_ResetDraw();
+  bb_quor_SetSize(0.75f);
+  const String labels[5] = {"Start Game", String("Name - ") + bb_quor_MyName(), "Options",
+                            "Credits", "Quit"};
+  int pressed = -1;
+  for (int row = 0; row < rows; ++row) {
+    int hit = p_TBut(x, y0 + 40.0f * row, labels[row], c == row ? 1 : 0, 40);
+    if (!hit) continue;
+    if (row != c) {
+      // A first touch only selects.
+      if (kdis[0] == 0) {
+        c = row;
+        bb_quor_LockKeys();
+        bb_quor_PlaySFX(98);
+      }
+    } else {
+      pressed = row;
+    }
+  }
+
+  if (Down(CTL_UP) && c > 0 && kdis[0] == 0) {
+    c -= 1;
+    bb_quor_LockKeys();
+    bb_quor_PlaySFX(98);
+  }
+  if (Down(CTL_DOWN) && c < rows - 1 && kdis[0] == 0) {
+    c += 1;
+    bb_quor_LockKeys();
+    bb_quor_PlaySFX(98);
+  }
+  if (Down(CTL_ACTION1)) pressed = c;
+  if (!PointerDown() && !Down(CTL_UP) && !Down(CTL_DOWN) && !Down(CTL_ACTION1) &&
+      !Down(CTL_ACTION2)) {
+    kdis[0] = 0;
+  }
+
+  if (pressed >= 0 && pressed == c && kdis[0] == 0) {
+    bb_quor_PlaySFX(99);
+    bb_quor_LockKeys();
+    switch (pressed) {
+      case 0:
+        menu[MENU_PAGE] = PAGE_DIFFICULTY;
+        menu[MENU_LIST_OPENED] = 1;
+        break;
+      case 1:
+        bb_quor_QUOR_OptCred = SUB_NAME;
+        menu[MENU_NAME_CURSOR] = 0;
+        break;
+      case 2:
+        bb_quor_QUOR_OptCred = SUB_OPTIONS;
+        menu[MENU_OPT_TARGET] = 128;  // the first row settles at y = 128
+        break;
+      case 3:
+        bb_quor_QUOR_OptCred = SUB_CREDITS;
+        break;
+      case 4:
+        bbError("");  // "Quit": the program ends here
+    }
+  }
+  return 0;
+}
+
+int c_MyGame::p_Menu_Basic(Array<String> items) {
+  int* menu = bb_quor_QUOR_MenuPos;
+  int* kdis = bb_quor_kdis;
+  const int n = items.Length();
+  int& cursor = menu[MENU_LIST_CURSOR];
+  int result = -1;
+
+  menu[MENU_SLIDE] += 32;
+  menu[MENU_LIST_ITEMS] = n;
+
+  for (int i = 0; i < n; ++i) {
+    int hit = p_TBut(bb_quor_jscrw / 4.0f, bb_quor_jscrh - 48.0f * n + 48.0f * i, items[i],
+                     cursor == i ? 1 : 0, 48);
+    if (i == cursor && ((Down(CTL_ACTION1) && kdis[0] == 0) || hit)) {
+      if (kdis[0] == 0) {
+        bb_quor_PlaySFX(99);
+        result = i + 1;
+        bb_quor_LockKeys();
+      }
+    } else if (i != cursor && hit && kdis[0] == 0) {
+      cursor = i;
+      bb_quor_PlaySFX(98);
+      bb_quor_LockKeys();
+    }
+  }
+
+  if (Down(CTL_UP) && kdis[0] == 0) {
+    cursor -= 1;
+    bb_quor_LockKeys();
+    bb_quor_PlaySFX(98);
+  }
+  if (Down(CTL_DOWN) && kdis[0] == 0) {
+    cursor += 1;
+    bb_quor_LockKeys();
+    bb_quor_PlaySFX(98);
+  }
+  if (cursor < 0) cursor = n - 1;
+  if (cursor >= n) cursor = 0;
+
+  // Back to the button page.
+  bb_quor_Alpha(0.75f);
+  bb_quor_DrawImg(90, 64, 64, 11);
+  const float size = bb_quor_QUOR_DrawStyle[STYLE_SCALE_X];
+  bool back = bb_quor_MouseIn_Centered(64, 64, bb_quor_QUOR_ImgW[90] * size,
+                                       bb_quor_QUOR_ImgH[90] * size) ||
+              Down(CTL_ACTION2) || Down(CTL_ACTION3) || Down(CTL_PAUSE);
+  if (back && kdis[0] == 0) {
+    bb_quor_LockKeys();
+    menu[MENU_PAGE] = PAGE_BUTTONS;
+    bb_quor_PlaySFX(99);
+  }
+  bb_quor_Alpha(1);
+
+  if (!PointerDown() && !Down(CTL_UP) && !Down(CTL_DOWN) && !Down(CTL_ACTION1) &&
+      !Down(CTL_ACTION2) && !Down(CTL_ACTION3) && !Down(CTL_PAUSE)) {
+    kdis[0] = 0;
+  }
+  return result;
+}
+
+// A text button: "> " marks the selected one. Returns 1 while a pointer is
+// down on it (a box height - 8 units high around the text's line).
+int c_MyGame::p_TBut(float x, float y, String label, int selected, int height) {
+  int end = 0;
+  if (selected == 1) {
+    end = bb_quor_Text(x, y, String("> ") + label, 0, 1);
+  } else if (selected == 0) {
+    end = bb_quor_Text(x, y, label, 0, 1);
+  }
+  return bb_quor_MouseIn(x, y - (height - 8) / 2, end - x, static_cast<float>(height - 8));
+}

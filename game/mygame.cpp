@@ -1,0 +1,305 @@
+// c_MyGame: creation, the update's state dispatch, render, resume, the
+// loading screen, going to the game and back to the menu, score sending.
+#include "game/mygame.h"
+
+#include "framework/app.h"
+#include "game/world.h"
+#include "gamekit/controls.h"
+#include "gamekit/credits.h"
+#include "gamekit/drawlist.h"
+#include "gamekit/flow.h"
+#include "gamekit/menus.h"
+#include "gamekit/nameentry.h"
+#include "gamekit/profile.h"
+#include "gamekit/quor.h"
+#include "gamekit/sound.h"
+
+// ---------------------------------------------------------------------------
+// The title
+// ---------------------------------------------------------------------------
+
+static const int kGameNumber = 504;
+static const char kKeyword[] = "Xkmy iqki mjm hxijz ynog yosc wrkdf qlocki evening gentle";
+static const char kGameTune[] = "Wandering";
+
+c_MyGame* c_MyGame::m_new() {
+  c_App::m_new();
+  return this;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+// ---------------------------------------------------------------------------
+
+int c_MyGame::p_OnCreate() {
+  bb_quor_SetGameNumber(kGameNumber);
+  bb_quor_SetKeyword(kKeyword);
+  bb_quor_AllowName(1);
+  bb_quor_AllowMouseAnalogue(1);
+  bb_quor_MixControls(1);
+  bb_quor_ShowQuitButton(1);
+  bb_app_SetUpdateRate(60);
+  bb_quor_SetCLSCol(0, 0, 0, 1);
+  bb_quor_ResetDraw();
+  bb_quor_QUOR_Loader = 1;
+  bb_quor_QUOR_GameMode = MODE_MENU;
+  bb_quor_Load();
+  bb_quor_LockKeys();
+  bb_quor_QUOR_OptCred = SUB_NONE;
+  bb_quor_QUOR_MenuPos[MENU_PAGE] = 1;
+  bb_quor_QUOR_MenuPos[MENU_LIST_CURSOR] = 1;
+  bb_quor_QUOR_MenuPos[MENU_SLIDE] = bb_quor_jscrw - 32;
+  bb_quor_FlushGame();
+  bb_quor_DefaultCredits();
+  bb_quor_AddCredit("", "", "", "", "");
+  for (int& disabled : bb_quor_Joy_Disable) disabled = 0;
+  p_SendScores(0);
+  bb_quor_QUOR_ForceSend = 0;
+  return 0;
+}
+
+int c_MyGame::p_OnResume() {
+  bb_quor_QUOR_CanSend = 1;
+  return 0;
+}
+
+// One update. Drawing is recorded into the draw list and published at the
+// end; the render only replays it.
+int c_MyGame::p_OnUpdate() {
+  if (bb_quor_QUOR_ForceSend == 1) p_SendScores(0);
+  bb_quor_Sprtup = 0;
+  bb_quor_ResetDraw();
+  bb_quor_UpdateWorld();
+  if (bb_quor_QUOR_Loader > 0) p_LoadScreen();
+
+  if (bb_quor_QUOR_Loader == 0) {
+    if (bb_quor_QUOR_GameMode == MODE_MENU) {
+      if (bb_quor_QUOR_OptCred == SUB_NONE) {
+        p_MainMenu();
+        if (bb_quor_QUOR_EndofGame > 0) bb_quor_GameOver();
+      }
+    } else {
+      bb_quor_QUOR_MenuPos[MENU_INTRO] = MENU_INTRO_START;
+      if (bb_quor_QUOR_OptCred == SUB_NONE) {
+        switch (bb_quor_QUOR_GameMode) {
+          case MODE_TO_MENU:
+            p_GotoMenu();
+            break;
+          case MODE_GAME:
+            // The game stands still while paused; the banner cannot be paused.
+            if (bb_quor_QUOR_EndofGame > 0) {
+              bb_quor_QUOR_Paused = 0;
+              p_Game();
+            } else if (bb_quor_QUOR_Paused == 0) {
+              p_Game();
+            }
+            bb_quor_InGame();
+            break;
+          case MODE_TO_GAME:
+            p_GotoGame();
+            break;
+          default:
+            break;
+        }
+        if (bb_quor_QUOR_EndofGame > 0) bb_quor_GameOver();
+      }
+    }
+    // Sub-screens; one may open the next in the same update.
+    if (bb_quor_QUOR_OptCred == SUB_OPTIONS) bb_quor_Options();
+    if (bb_quor_QUOR_OptCred == SUB_CREDITS) bb_quor_Credits();
+    if (bb_quor_QUOR_OptCred == SUB_NAME) bb_quor_EnterName();
+  }
+
+  bb_quor_Buffer();
+  // Finished asynchronous operations would deliver their results here; the
+  // score exchange is the only user and does not run on them yet.
+  return 0;
+}
+
+int c_MyGame::p_OnRender() {
+  bb_quor_RenderWorld();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Loading screen
+// ---------------------------------------------------------------------------
+
+// One step per update: the logo falls into place tile by tile while the
+// assets load, one or two per step. Steps 3, 4 and 6..30 only animate.
+//
+//   step    | loads
+//   --------+-----------------------------------------------------------
+//   1       | font 99 "bandwidth", sound 96        (setting 100 := 1)
+//   2       | image 95 "QUORLogo" (the logo tiles), sound 96
+//   5       | plays sound 96
+//   31..35  | particle images 70..74, sounds 99, 99, 99, 99, 98
+//   36..44  | interface images 80, 90, 91, 69, 68, 81, 82; game images 1, 2
+//   45..61  | sounds 10+k and 40+k (k = step - 45)
+//   62..67  | sounds 27+k and 1+k  (k = step - 62)
+//   68..71  | sound 33+k           (k = step - 68)
+//   72      | loading is over
+int c_MyGame::p_LoadScreen() {
+  const int step = bb_quor_QUOR_Loader;
+  const float w = static_cast<float>(bb_quor_jscrw);
+  const float h = static_cast<float>(bb_quor_jscrh);
+
+  bb_quor_ResetDraw();
+  bb_quor_Alpha(bb_quor_QUOR_DrawStyle[STYLE_ALPHA]);
+  bb_quor_SetCol(180, 160, 120);
+  bb_quor_Rect(-128, -128, w + 256, h + 256);
+  bb_quor_ResetDraw();
+
+  if (step > 2) {
+    // Lower rows land first, between steps 22 and 33.
+    bb_quor_SetSize(0.5f);
+    for (int j = 0; j < LOAD_LOGO_TILES; ++j) {
+      for (int i = 0; i < LOAD_LOGO_TILES; ++i) {
+        float m = 30 - (j - 0.3f * i) * 0.25f - step;
+        float drop = m > 0 ? 5 * m * m : 0;
+        bb_quor_DrawImg(95, w / 2 - 239.85f + 15.99f * i, h / 2 - 239.85f + 15.99f * j - drop,
+                        i + LOAD_LOGO_TILES * j);
+      }
+    }
+  }
+
+  bb_quor_ResetDraw();
+  String dots = bb_quor_rstr("", step % 4 + 1, ".");
+  bb_quor_Text(w / 2, h - 64, dots + "Loading" + dots, 1, 1);
+  bb_quor_Text(w / 2, h - 32, String(step), 1, 1);
+  bb_quor_Buffer();
+
+  bool listed = true;
+  switch (step) {
+    case 1:
+      bb_quor_QUOR_Set[SET_LOADED] = 1;
+      bb_quor_LoadFont(99, "bandwidth");
+      bb_quor_LoadSFX(96);
+      break;
+    case 2:
+      bb_quor_LoadImg(95, "QUORLogo", 32, 32, 1024);
+      bb_quor_LoadSFX(96);
+      break;
+    case 5: bb_quor_PlaySFX(96); break;
+    case 31: bb_quor_LoadImg(70, "part-shapefull", 32, 32, 16); bb_quor_LoadSFX(99); break;
+    case 32: bb_quor_LoadImg(71, "parts_shape", 32, 32, 16); bb_quor_LoadSFX(99); break;
+    case 33: bb_quor_LoadImg(72, "parts_smoke", 32, 32, 16); bb_quor_LoadSFX(99); break;
+    case 34: bb_quor_LoadImg(73, "parts_cluster", 32, 32, 16); bb_quor_LoadSFX(99); break;
+    case 35: bb_quor_LoadImg(74, "parts_stars", 32, 32, 16); bb_quor_LoadSFX(98); break;
+    case 36: bb_quor_LoadImg(80, "Buttons", 64, 64, 16); break;
+    case 37: bb_quor_LoadImg(90, "icons", 128, 128, 16); break;
+    case 38: bb_quor_LoadImg(91, "circle", 256, 256, 4); break;
+    case 39: bb_quor_LoadImg(69, "logo", 1024, 512, 1); break;
+    case 40: bb_quor_LoadImg(68, "menu", 1024, 1024, 4); break;
+    case 41: bb_quor_LoadImg(81, "options", 68, 68, 49); break;
+    case 42: bb_quor_LoadImg(82, "scoreboard", 256, 256, 1); break;
+    case 43: bb_quor_LoadImg(1, "Fluffy", 128, 128, 16); break;
+    case 44: bb_quor_LoadImg(2, "gfx", 36, 36, 49); break;
+    default:
+      if (step >= 45 && step <= 61) {
+        bb_quor_LoadSFX(10 + step - 45);
+        bb_quor_LoadSFX(40 + step - 45);
+      } else if (step >= 62 && step <= 67) {
+        bb_quor_LoadSFX(27 + step - 62);
+        bb_quor_LoadSFX(1 + step - 62);
+      } else if (step >= 68 && step <= LOAD_LAST_STEP) {
+        bb_quor_LoadSFX(33 + step - 68);
+      } else {
+        listed = false;
+      }
+      break;
+  }
+
+  if (listed || step <= LOAD_ALWAYS_ADVANCE) {
+    bb_quor_QUOR_Loader = step + 1;
+    bb_quor_QUOR_MenuPos[MENU_INTRO] = MENU_INTRO_START;
+  } else {
+    bb_quor_QUOR_Loader = 0;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Going to the game and back
+// ---------------------------------------------------------------------------
+
+int c_MyGame::p_GotoGame() {
+  bb_quor_FlushGame();
+  float* p = &bb_quor_plr[0];
+  const float type = static_cast<float>(bb_quor_QUOR_GameType);
+  p[PLR_FACING] = 1;
+  p[PLR_SPAWN_TIMER] = 30;
+  p[PLR_SPAWN_INTERVAL] = 30;
+  p[PLR_X] = bb_quor_jscrw / 2.0f;
+  p[PLR_Y] = bb_quor_jscrh / 2.0f;
+  p[PLR_ALLOWANCE] = 2 * type + 1;
+  p[PLR_SPEED_CEILING] = type + 2;
+  bb_quor_PlayTune(kGameTune, 1);
+  bb_quor_QUOR_GameMode = MODE_GAME;
+  return 0;
+}
+
+// Records the finished game's score in the slice of its game type:
+//   20t + 0..4  best five, best first: the score enters above the first
+//               stored score it beats (strictly; a tie ranks below), the
+//               rest move down and the fifth is lost
+//   20t + 5..9  latest five, latest first: always entered at the top
+int c_MyGame::p_GotoMenu() {
+  bb_quor_QUOR_GameMode = MODE_MENU;
+  bb_quor_StopTune();
+  bb_quor_LockKeys();
+
+  const float s = bb_quor_plr[PLR_SCORE];
+  const int score = static_cast<int>(s);
+  int* slice = &bb_quor_QUOR_Score[SCORE_SLICE * bb_quor_QUOR_GameType];
+  int* best = slice + SCORE_BEST;
+  int* latest = slice + SCORE_LATEST;
+  int rank = -1;
+  for (int r = 0; r < SCORE_KEPT; ++r) {
+    if (s > best[r]) {
+      rank = r;
+      break;
+    }
+  }
+  if (rank >= 0) {
+    for (int k = SCORE_KEPT - 1; k > rank; --k) best[k] = best[k - 1];
+    best[rank] = score;
+  }
+  for (int k = SCORE_KEPT - 1; k > 0; --k) latest[k] = latest[k - 1];
+  latest[0] = score;
+
+  int played = bb_quor_QUOR_Set[SET_GAMES_PLAYED] += 1;
+  if (played % 5 == 1 || rank == 0) p_SendScores(0);
+  bb_quor_Save();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Score sending
+// ---------------------------------------------------------------------------
+
+// Four digits: the last four of "0000" + n.
+static String Digits4(int n) { return bb_quor_Right(String("0000") + String(n), 4); }
+
+// The exchange's payload: "{"-terminated items, scrambled before sending.
+static String ScorePayload(int mode) {
+  String text = bb_quor_MyUserID() + "{" + bb_quor_MyName() + "{" +
+                Digits4(bb_quor_QUOR_GameNum) + "{" + Digits4(bb_quor_QUOR_GameVersion) + "{" +
+                Digits4(mode) + "{";
+  if (mode == 0) {
+    for (int t = 1; t <= bb_quor_QUOR_Levels; ++t) {
+      text += String(bb_quor_QUOR_Score[SCORE_SLICE * t]) + "{" +
+              String(bb_quor_QUOR_Score[SCORE_SLICE * t + 10]) + "{";
+    }
+  }
+  return text + "QUOR{";
+}
+
+int c_MyGame::p_SendScores(int mode) {
+  if (bb_quor_QUOR_AllowName == 0 || bb_quor_QUOR_CanSend != 1) return 0;
+  if (bb_quor_MyName() == String("Enter Name   ")) return 0;
+  [[maybe_unused]] String query = bb_quor_Scramble(ScorePayload(mode));
+  // TODO: issue the GET with the query once the HTTP client exists; until
+  // then no request is outstanding, so CanSend stays 1.
+  return 0;
+}

@@ -1,0 +1,591 @@
+// The GLFW desktop host: window, main loop, raw input, joysticks, paths.
+#include "host/glfwgame.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include <stb_image.h>
+
+#include "devices/gxtkaudio.h"
+#include "runtime/debug.h"
+
+extern char** environ;
+
+int glfwGraphicsSeq = 0;
+
+BBGlfwGame* BBGlfwGame::_glfwGame = nullptr;
+
+namespace {
+
+// The real clock: GLFW's timer and a sleep of the calling thread.
+class RealClock : public BBClock {
+ public:
+  double Now() override { return glfwGetTime(); }
+  void Sleep(int ms) override {
+    if (ms <= 0) return;
+    timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+  }
+};
+RealClock realClock;
+
+const char* const kTitle = "Huddlewick";
+
+// Joystick layouts for devices GLFW has no gamepad mapping for. Axis entries:
+// source kind in the high 4 bits, index in the low 4; outputs in the order
+// joyx[0], joyy[0], joyz[0], joyx[1], joyy[1], joyz[1].
+enum {
+  AXIS = 0x00,         // axis[i]
+  AXIS_UNIT = 0x10,    // (axis[i] + 1) * 0.5
+  AXIS_UNITNEG = 0x20, // (1 - axis[i]) * 0.5
+  AXIS_NEG = 0x40,     // -axis[i]
+  BUTTON = 0x80,       // 1 when button[i] is pressed
+};
+const int kLayoutAxes[2][6] = {
+    {AXIS | 0, AXIS_NEG | 1, AXIS | 2, AXIS | 4, AXIS_NEG | 3, AXIS_NEG | 2},  // A
+    {AXIS | 0, AXIS | 1, BUTTON | 6, AXIS | 2, AXIS_NEG | 3, BUTTON | 7},      // B
+};
+// Output button k is the device's button kLayoutButtons[layout][k]
+// (negative: counted back from the device's button count).
+const int kLayoutButtonCount = 14;
+const int kLayoutButtons[2][kLayoutButtonCount] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 13, 10, 11, 12, 8, 9},   // A
+    {1, 2, 0, 3, 4, 5, 8, 9, 15, 12, 13, 14, 10, 11}, // B
+};
+// Gamepads: output button k is GLFW gamepad button kPadButtons[k], in
+// layout A's order (A, B, X, Y, shoulders, back, start, d-pad left, up,
+// right, down, stick presses). The guide button is left out.
+const int kPadButtons[kLayoutButtonCount] = {
+    GLFW_GAMEPAD_BUTTON_A,          GLFW_GAMEPAD_BUTTON_B,
+    GLFW_GAMEPAD_BUTTON_X,          GLFW_GAMEPAD_BUTTON_Y,
+    GLFW_GAMEPAD_BUTTON_LEFT_BUMPER, GLFW_GAMEPAD_BUTTON_RIGHT_BUMPER,
+    GLFW_GAMEPAD_BUTTON_BACK,       GLFW_GAMEPAD_BUTTON_START,
+    GLFW_GAMEPAD_BUTTON_DPAD_LEFT,  GLFW_GAMEPAD_BUTTON_DPAD_UP,
+    GLFW_GAMEPAD_BUTTON_DPAD_RIGHT, GLFW_GAMEPAD_BUTTON_DPAD_DOWN,
+    GLFW_GAMEPAD_BUTTON_LEFT_THUMB, GLFW_GAMEPAD_BUTTON_RIGHT_THUMB,
+};
+
+// Entries naming an axis or button the device does not have read as 0.
+float AxisSource(const BBJoystickInput& in, int entry) {
+  int i = entry & 15;
+  if (entry & BUTTON) return i < in.buttonCount && in.buttons[i] == GLFW_PRESS ? 1.0f : 0.0f;
+  float a = i < in.axisCount ? in.axes[i] : 0.0f;
+  switch (entry & 0x70) {
+    case AXIS_UNIT: return (a + 1) * 0.5f;
+    case AXIS_UNITNEG: return (1 - a) * 0.5f;
+    case AXIS_NEG: return -a;
+    default: return a;
+  }
+}
+
+}  // namespace
+
+BBClock* BBGlfwGame::_clock = &realClock;
+
+void onGlfwError(int error, const char* description) {
+  printf("GLFW Error: err=%i, msg=%s\n", error, description ? description : "");
+  fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The host object
+// ---------------------------------------------------------------------------
+
+BBGlfwGame::BBGlfwGame() {
+  _glfwGame = this;
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (mode) {
+    _desktopMode[0] = mode->width;
+    _desktopMode[1] = mode->height;
+    _desktopMode[2] = mode->redBits;
+    _desktopMode[3] = mode->greenBits;
+    _desktopMode[4] = mode->blueBits;
+    _desktopMode[5] = mode->refreshRate;
+  }
+}
+
+BBGlfwGame::BBGlfwGame(const int* desktopMode) {
+  _glfwGame = this;
+  for (int i = 0; i < 6; ++i) _desktopMode[i] = desktopMode ? desktopMode[i] : 0;
+}
+
+void BBGlfwGame::SetUpdateRate(int hertz) {
+  _updateRate = hertz;
+  if (hertz != 0) _updatePeriod = 1.0 / hertz;
+  _nextUpdate = 0;  // the schedule restarts at the next update phase
+}
+
+double BBGlfwGame::GetTime() { return _clock->Now(); }
+
+void BBGlfwGame::Sleep(double seconds) {
+  if (seconds <= 0) return;
+  _clock->Sleep(static_cast<int>(std::trunc(seconds * 1000)));
+}
+
+int BBGlfwGame::Millisecs() { return static_cast<int>(std::trunc(GetTime() * 1000)); }
+
+int BBGlfwGame::GetDeviceWidth() { return _width; }
+int BBGlfwGame::GetDeviceHeight() { return _height; }
+
+void BBGlfwGame::SetSwapInterval(int interval) {
+  _swapInterval = interval;
+  if (interval >= 0 && _window) glfwSwapInterval(interval);
+}
+
+void BBGlfwGame::SetMouseVisible(bool visible) {
+  if (_window) {
+    glfwSetInputMode(_window, GLFW_CURSOR, visible ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The main loop
+// ---------------------------------------------------------------------------
+//
+// Per pass: render, swap, sleep until the next update is due, events,
+// focus, then the update phase. In: the clock, window events, focus.
+// State: _nextUpdate (0 = no schedule yet), _suspended, _focus.
+// Out: at most BB_MAX_UPDATES_PER_PASS updates per rendered frame; a
+// longer stall drops the backlog and restarts the schedule from now, so the
+// game slows down instead of running a burst.
+
+void BBGlfwGame::Run() {
+  SetDeviceWindow(640, 480, BB_WINDOW_RESIZABLE | BB_WINDOW_DECORATED);
+  StartGame();
+  while (Pass()) {
+  }
+}
+
+bool BBGlfwGame::Pass() {
+  if (WindowShouldClose()) return false;
+  RenderGame();
+  SwapWindow();
+  if (_nextUpdate != 0) {
+    double delay = _nextUpdate - GetTime();
+    if (delay > 0) Sleep(delay);
+  }
+  UpdateEvents();
+  if (!_suspended) UpdatePhase();
+  return true;
+}
+
+void BBGlfwGame::UpdateEvents() {
+  ProcessEvents(_suspended);  // blocks while suspended; callbacks run here
+  if (WindowFocused()) {
+    _focus = true;
+    if (_suspended) {
+      ResumeGame();
+      _nextUpdate = 0;
+    }
+  } else if (_focus && !_suspended) {
+    // Only a window that has had focus suspends when it loses it.
+    SuspendGame();
+    _nextUpdate = 0;
+  }
+}
+
+void BBGlfwGame::UpdatePhase() {
+  if (_updateRate == 0) {
+    UpdateGame();  // paced by the buffer swap alone
+    return;
+  }
+  if (_nextUpdate == 0) _nextUpdate = GetTime();
+  for (int budget = BB_MAX_UPDATES_PER_PASS;;) {
+    UpdateGame();
+    if (_nextUpdate == 0) return;  // the update changed the rate
+    _nextUpdate += _updatePeriod;
+    if (GetTime() < _nextUpdate) return;  // on schedule
+    if (--budget == 0) {
+      _nextUpdate = 0;  // drop the backlog
+      return;
+    }
+  }
+}
+
+// Seams to GLFW.
+bool BBGlfwGame::WindowShouldClose() { return glfwWindowShouldClose(_window); }
+void BBGlfwGame::SwapWindow() { glfwSwapBuffers(_window); }
+void BBGlfwGame::ProcessEvents(bool wait) {
+  if (wait) {
+    glfwWaitEvents();
+  } else {
+    glfwPollEvents();
+  }
+}
+bool BBGlfwGame::WindowFocused() { return glfwGetWindowAttrib(_window, GLFW_FOCUSED) != 0; }
+void BBGlfwGame::CursorPos(double* x, double* y) { glfwGetCursorPos(_window, x, y); }
+bool BBGlfwGame::JoystickPresent(int jid) { return glfwJoystickPresent(jid) != 0; }
+
+bool BBGlfwGame::ReadJoystick(int jid, BBJoystickInput* in) {
+  if (glfwJoystickIsGamepad(jid)) {
+    GLFWgamepadstate state;
+    if (!glfwGetGamepadState(jid, &state)) return false;
+    in->gamepad = true;
+    for (int i = 0; i < 6; ++i) in->padAxes[i] = state.axes[i];
+    for (int i = 0; i < 15; ++i) in->padButtons[i] = state.buttons[i];
+    return true;
+  }
+  in->gamepad = false;
+  in->axes = glfwGetJoystickAxes(jid, &in->axisCount);
+  in->buttons = glfwGetJoystickButtons(jid, &in->buttonCount);
+  return in->axes && in->buttons;
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
+
+void BBGlfwGame::SetDeviceWindow(int width, int height, int flags) {
+  _focus = false;
+  if (_window) {
+    // No key may stay down across the change: the new window would never
+    // report its release.
+    for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+      int k = TransKey(key);
+      if (k && glfwGetKey(_window, key) == GLFW_PRESS) KeyEvent(BB_KeyUp, k);
+    }
+    glfwDestroyWindow(_window);
+    _window = nullptr;
+  }
+
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, (flags & BB_WINDOW_DEPTHBUFFER) ? 32 : 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_RESIZABLE, (flags & BB_WINDOW_RESIZABLE) ? 1 : 0);
+  glfwWindowHint(GLFW_DECORATED, (flags & BB_WINDOW_DECORATED) ? 1 : 0);
+  glfwWindowHint(GLFW_FLOATING, (flags & BB_WINDOW_FLOATING) ? 1 : 0);
+  glfwWindowHint(GLFW_VISIBLE, (flags & BB_WINDOW_FULLSCREEN) ? 1 : 0);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, (flags & BB_WINDOW_SINGLEBUFFER) ? 0 : 1);
+  glfwWindowHint(GLFW_SAMPLES, 0);
+  glfwWindowHint(GLFW_REFRESH_RATE, 60);
+
+  int monitorCount = 0;
+  GLFWmonitor** monitors = (flags & BB_WINDOW_FULLSCREEN) ? glfwGetMonitors(&monitorCount) : nullptr;
+  if (monitorCount > 0) {
+    int index = (flags & BB_WINDOW_SECONDMONITOR) ? 1 : 0;
+    if (index >= monitorCount) index = monitorCount - 1;
+    _window = glfwCreateWindow(width, height, kTitle, monitors[index], nullptr);
+  } else {
+    // Windowed, and fullscreen with no monitor to put it on.
+    glfwWindowHint(GLFW_VISIBLE, 0);
+    _window = glfwCreateWindow(width, height, kTitle, nullptr, nullptr);
+    if (_window) {
+      glfwSetWindowPos(_window, (_desktopMode[0] - width) / 2, (_desktopMode[1] - height) / 2);
+      glfwShowWindow(_window);
+    }
+  }
+  if (!_window) {
+    bbPrint("glfwCreateWindow FAILED!");
+    abort();
+  }
+
+  ++glfwGraphicsSeq;
+  _width = width;
+  _height = height;
+  glfwMakeContextCurrent(_window);
+  if (_swapInterval >= 0) glfwSwapInterval(_swapInterval);
+  glfwSetKeyCallback(_window, OnKey);
+  glfwSetCharCallback(_window, OnChar);
+  glfwSetMouseButtonCallback(_window, OnMouseButton);
+  glfwSetCursorPosCallback(_window, OnCursorPos);
+  glfwSetWindowCloseCallback(_window, OnWindowClose);
+  glfwSetWindowSizeCallback(_window, OnWindowSize);
+}
+
+Array<BBDisplayMode*> BBGlfwGame::GetDisplayModes() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  int count = 0;
+  const GLFWvidmode* modes = monitor ? glfwGetVideoModes(monitor, &count) : nullptr;
+  if (!modes) count = 0;
+  int kept = 0;
+  for (int i = 0; i < count; ++i) kept += modes[i].refreshRate == 60 || modes[i].refreshRate == 0;
+  Array<BBDisplayMode*> result(kept);
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    if (modes[i].refreshRate != 60 && modes[i].refreshRate != 0) continue;
+    BBDisplayMode* mode = new BBDisplayMode;
+    mode->width = modes[i].width;
+    mode->height = modes[i].height;
+    result[n++] = mode;
+  }
+  return result;
+}
+
+// Null when GLFW reported no monitor at start: the application then uses
+// the window's size.
+BBDisplayMode* BBGlfwGame::GetDesktopMode() {
+  if (_desktopMode[0] == 0) return nullptr;
+  BBDisplayMode* mode = new BBDisplayMode;
+  mode->width = _desktopMode[0];
+  mode->height = _desktopMode[1];
+  return mode;
+}
+
+// ---------------------------------------------------------------------------
+// Keys and callbacks
+// ---------------------------------------------------------------------------
+
+int BBGlfwGame::TransKey(int key) {
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return key;
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return 112 + key - GLFW_KEY_F1;
+  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return 96 + key - GLFW_KEY_KP_0;
+  switch (key) {
+    case GLFW_KEY_SPACE: return 32;
+    case 34: return 222;
+    case GLFW_KEY_APOSTROPHE: return 222;
+    case GLFW_KEY_COMMA: return 188;
+    case GLFW_KEY_MINUS: return 189;
+    case GLFW_KEY_PERIOD: return 190;
+    case GLFW_KEY_SLASH: return 191;
+    case GLFW_KEY_SEMICOLON: return 186;
+    case GLFW_KEY_EQUAL: return 187;
+    case GLFW_KEY_LEFT_BRACKET: return 219;
+    case GLFW_KEY_BACKSLASH: return 220;
+    case GLFW_KEY_RIGHT_BRACKET: return 221;
+    case GLFW_KEY_GRAVE_ACCENT: return 192;
+    case 126: return 192;
+    case GLFW_KEY_ESCAPE: return 27;
+    case GLFW_KEY_ENTER: return 13;
+    case GLFW_KEY_TAB: return 9;
+    case GLFW_KEY_BACKSPACE: return 8;
+    case GLFW_KEY_INSERT: return 45;
+    case GLFW_KEY_DELETE: return 46;
+    case GLFW_KEY_RIGHT: return 39;
+    case GLFW_KEY_LEFT: return 37;
+    case GLFW_KEY_DOWN: return 40;
+    case GLFW_KEY_UP: return 38;
+    case GLFW_KEY_PAGE_UP: return 33;
+    case GLFW_KEY_PAGE_DOWN: return 34;
+    case GLFW_KEY_HOME: return 36;
+    case GLFW_KEY_END: return 35;
+    case GLFW_KEY_KP_DECIMAL: return 110;
+    case GLFW_KEY_KP_DIVIDE: return 111;
+    case GLFW_KEY_KP_MULTIPLY: return 106;
+    case GLFW_KEY_KP_SUBTRACT: return 109;
+    case GLFW_KEY_KP_ADD: return 107;
+    case GLFW_KEY_LEFT_SHIFT: return 16;
+    case GLFW_KEY_RIGHT_SHIFT: return 16;
+    case GLFW_KEY_LEFT_CONTROL: return 17;
+    case GLFW_KEY_RIGHT_CONTROL: return 17;
+    default: return 0;
+  }
+}
+
+int BBGlfwGame::KeyToChar(int key) {
+  switch (key) {
+    case 8: case 9: case 13: case 27: return key;
+    case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 45:
+      return key | 0x10000;  // kept apart from printable code points
+    case 46: return 127;
+    default: return 0;
+  }
+}
+
+void BBGlfwGame::OnKey(GLFWwindow*, int key, int, int action, int) {
+  int k = TransKey(key);
+  if (!k) return;
+  if (action == GLFW_RELEASE) {
+    _glfwGame->KeyEvent(BB_KeyUp, k);
+  } else if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+    _glfwGame->KeyEvent(BB_KeyDown, k);
+    if (int c = KeyToChar(k)) _glfwGame->KeyEvent(BB_KeyChar, c);
+  }
+}
+
+void BBGlfwGame::OnChar(GLFWwindow*, unsigned int codepoint) {
+  _glfwGame->KeyEvent(BB_KeyChar, static_cast<int>(codepoint));
+}
+
+void BBGlfwGame::OnMouseButton(GLFWwindow*, int button, int action, int) {
+  if (button < 0 || button > 2) return;
+  double x = 0, y = 0;
+  _glfwGame->CursorPos(&x, &y);
+  if (action == GLFW_PRESS) {
+    _glfwGame->MouseEvent(BB_MouseDown, button, static_cast<float>(x), static_cast<float>(y));
+  } else if (action == GLFW_RELEASE) {
+    _glfwGame->MouseEvent(BB_MouseUp, button, static_cast<float>(x), static_cast<float>(y));
+  }
+}
+
+void BBGlfwGame::OnCursorPos(GLFWwindow*, double x, double y) {
+  _glfwGame->MouseEvent(BB_MouseMove, -1, static_cast<float>(x), static_cast<float>(y));
+}
+
+void BBGlfwGame::OnWindowSize(GLFWwindow*, int width, int height) {
+  _glfwGame->_width = width;
+  _glfwGame->_height = height;
+}
+
+// The close button does not close: it becomes a press of the close key,
+// which the application answers by ending itself.
+void BBGlfwGame::OnWindowClose(GLFWwindow* window) {
+  if (window) glfwSetWindowShouldClose(window, GLFW_FALSE);
+  _glfwGame->KeyEvent(BB_KeyDown, BB_KEY_CLOSE);
+  _glfwGame->KeyEvent(BB_KeyUp, BB_KEY_CLOSE);
+}
+
+// ---------------------------------------------------------------------------
+// Joysticks
+// ---------------------------------------------------------------------------
+
+int BBGlfwGame::CountJoysticks(bool update) {
+  if (!update && _joysEnumerated) return _joyCount;
+  _joysEnumerated = true;
+  _joyCount = 0;
+  for (int jid = 0; jid <= BB_MAX_JOYSTICK_ID && _joyCount < BB_MAX_JOYSTICKS; ++jid) {
+    if (JoystickPresent(jid)) _joysticks[_joyCount++] = jid;
+  }
+  return _joyCount;
+}
+
+bool BBGlfwGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
+                              Array<bool> buttons) {
+  CountJoysticks(false);
+  if (port < 0 || port >= _joyCount) return false;
+  BBJoystickInput in;
+  if (!ReadJoystick(_joysticks[port], &in)) return false;
+  float x[2], y[2], z[2];
+  bool b[32];
+  MapJoystick(in, x, y, z, b);
+  for (int i = 0; i < 2; ++i) {
+    if (i < joyx.Length()) joyx[i] = x[i];
+    if (i < joyy.Length()) joyy[i] = y[i];
+    if (i < joyz.Length()) joyz[i] = z[i];
+  }
+  for (int i = 0; i < 32 && i < buttons.Length(); ++i) buttons[i] = b[i];
+  return true;
+}
+
+void BBGlfwGame::MapJoystick(const BBJoystickInput& in, float* joyx, float* joyy, float* joyz,
+                             bool* buttons) {
+  for (int i = 0; i < 32; ++i) buttons[i] = false;
+  if (in.gamepad) {
+    // Sticks keep GLFW's signs (y negative is up, as the framework reads
+    // it); each trigger runs 0 at rest to 1 fully pressed.
+    joyx[0] = in.padAxes[GLFW_GAMEPAD_AXIS_LEFT_X];
+    joyy[0] = in.padAxes[GLFW_GAMEPAD_AXIS_LEFT_Y];
+    joyz[0] = (in.padAxes[GLFW_GAMEPAD_AXIS_LEFT_TRIGGER] + 1) * 0.5f;
+    joyx[1] = in.padAxes[GLFW_GAMEPAD_AXIS_RIGHT_X];
+    joyy[1] = in.padAxes[GLFW_GAMEPAD_AXIS_RIGHT_Y];
+    joyz[1] = (in.padAxes[GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER] + 1) * 0.5f;
+    for (int k = 0; k < kLayoutButtonCount; ++k) {
+      buttons[k] = in.padButtons[kPadButtons[k]] == GLFW_PRESS;
+    }
+    return;
+  }
+  int layout = in.axisCount == 5 && in.buttonCount == 14 ? 0 : 1;
+  float* outputs[6] = {&joyx[0], &joyy[0], &joyz[0], &joyx[1], &joyy[1], &joyz[1]};
+  for (int i = 0; i < 6; ++i) *outputs[i] = AxisSource(in, kLayoutAxes[layout][i]);
+  for (int k = 0; k < kLayoutButtonCount; ++k) {
+    int b = kLayoutButtons[layout][k];
+    if (b < 0) b += in.buttonCount;
+    buttons[k] = b >= 0 && b < in.buttonCount && in.buttons[b] == GLFW_PRESS;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Paths and loaders
+// ---------------------------------------------------------------------------
+
+String BBGlfwGame::BaseDir() {
+  if (_baseDir.Length() != 0) return _baseDir;
+  std::string exe(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0) abort();  // no executable path: no data folder either
+    if (static_cast<size_t>(n) < exe.size()) {
+      exe.resize(static_cast<size_t>(n));
+      break;
+    }
+    exe.resize(exe.size() * 2);  // possibly cut: read again
+  }
+  String path = String::FromBytes(reinterpret_cast<const unsigned char*>(exe.data()),
+                                  static_cast<int>(exe.size()));
+  int slash = path.FindLast("/");
+  if (slash == -1) abort();
+  _baseDir = path.Slice(0, slash);
+  return _baseDir;
+}
+
+String BBGlfwGame::PathToFilePath(String path) {
+  if (!path.StartsWith("kavrin:")) return path;
+  String base = BaseDir();
+  if (path.StartsWith("kavrin://data/")) return base + "/data/" + path.Slice(14);
+  if (path.StartsWith("kavrin://internal/")) {
+    if (_internalDir.Length() == 0) _internalDir = base + "/internal";
+    return _internalDir + "/" + path.Slice(18);
+  }
+  if (path.StartsWith("kavrin://external/")) return base + "/external/" + path.Slice(18);
+  return String();
+}
+
+unsigned char* BBGlfwGame::LoadImageData(String path, int* width, int* height, int* components) {
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return nullptr;
+  int w = 0, h = 0, c = 0;
+  unsigned char* data = stbi_load_from_file(f, &w, &h, &c, 0);
+  fclose(f);
+  if (!data) return nullptr;
+  *width = w;
+  *height = h;
+  *components = c;
+  long long bytes = static_cast<long long>(w) * h * c;
+  gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
+  return data;
+}
+
+// The readers are chosen by the lower-cased extension.
+unsigned char* BBGlfwGame::LoadAudioData(String path, int* length, int* channels, int* format,
+                                         int* hertz) {
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return nullptr;
+  String lower = path.ToLower();
+  unsigned char* data = nullptr;
+  if (lower.EndsWith(".wav")) {
+    data = LoadWAV(f, length, channels, format, hertz);
+  } else if (lower.EndsWith(".ogg")) {
+    data = LoadOGG(f, length, channels, format, hertz);
+  }
+  fclose(f);
+  if (data) {
+    long long bytes = static_cast<long long>(*length) * *channels * *format;
+    gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
+  }
+  return data;
+}
+
+int readInt(FILE* f) {
+  unsigned char b[4];
+  if (fread(b, 1, 4, f) != 4) return -1;
+  return static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned>(b[3]) << 24));
+}
+
+// ---------------------------------------------------------------------------
+// Opening a URL
+// ---------------------------------------------------------------------------
+
+// The desktop's opener gets the URL as its one argument, with no shell in
+// between, so no character of the URL can run a command. A URL starting
+// with '-' would be read as an option and is refused.
+void BBGlfwGame::OpenUrl(String url) {
+  std::string text = url.ToUtf8();
+  if (text.empty() || text[0] == '-') return;
+  char* args[] = {const_cast<char*>("xdg-open"), text.data(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, args, environ) != 0) return;
+  // Reap the opener when it ends, without blocking the game.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}

@@ -1,0 +1,166 @@
+// The app module on the headless host: hook order through the real loop
+// and delegate, the cached device size, display-mode enumeration, and the
+// ways the application ends (close and back keys, a second application).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/input.h"
+#include "tests/host/test_host.h"
+
+namespace {
+
+std::vector<std::string>* g_log = nullptr;  // the running test's hook log
+
+class LogApp : public c_App {
+ public:
+  LogApp* m_new() {
+    c_App::m_new();
+    return this;
+  }
+  int p_OnCreate() override {
+    g_log->push_back("create " + std::to_string(bb_app_DeviceWidth()) + "x" +
+                     std::to_string(bb_app_DeviceHeight()) + (bb_input_device ? " input" : ""));
+    bb_app_SetUpdateRate(60);
+    return 0;
+  }
+  int p_OnResume() override {
+    g_log->push_back("resume");
+    return 0;
+  }
+  int p_OnUpdate() override {
+    g_log->push_back("update");
+    return 0;
+  }
+  int p_OnRender() override {
+    g_log->push_back("render");
+    return 0;
+  }
+};
+
+// A host listing made-up display modes.
+class ModesHost : public BBTestHost {
+ public:
+  std::vector<std::pair<int, int>> modes;
+  bool noDesktop = false;
+
+  Array<BBDisplayMode*> GetDisplayModes() override {
+    Array<BBDisplayMode*> result(static_cast<int>(modes.size()));
+    for (size_t i = 0; i < modes.size(); ++i) {
+      BBDisplayMode* m = new BBDisplayMode;
+      m->width = modes[i].first;
+      m->height = modes[i].second;
+      result[static_cast<int>(i)] = m;
+    }
+    return result;
+  }
+  BBDisplayMode* GetDesktopMode() override {
+    return noDesktop ? nullptr : BBTestHost::GetDesktopMode();
+  }
+};
+
+class App : public ::testing::Test {
+ protected:
+  ModesHost host;
+  std::vector<std::string> log;
+
+  void SetUp() override {
+    g_log = &log;
+    bbInit();  // the framework's globals, with this host as bb_app__game
+    (new LogApp)->m_new();
+  }
+  void TearDown() override { g_log = nullptr; }
+  std::vector<std::string> Take() {
+    std::vector<std::string> r;
+    r.swap(log);
+    return r;
+  }
+};
+
+// Prints, at exit, whether the close and back keys were recorded.
+void ReportKeys() {
+  fprintf(stderr, "close=%d back=%d\n", bb_input_KeyDown(KEY_CLOSE), bb_input_KeyDown(KEY_BACK));
+}
+
+TEST_F(App, HooksRunInOrderThroughTheRealLoop) {
+  host.Open();
+  EXPECT_EQ(Take(), std::vector<std::string>{"create 640x480 input"});
+  host.Pass();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"render", "update"}));
+  host.focused = false;  // focus lost, then back
+  host.Pass();
+  host.focused = true;
+  host.Pass();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"render", "render", "resume", "update"}));
+  EXPECT_EQ(bb_app_UpdateRate(), 60);
+  EXPECT_EQ(host.UpdateRate(), 60);
+}
+
+TEST_F(App, DeviceSizeIsRefreshedOnlyByUpdateAndRender) {
+  host.Open();
+  BBGlfwGame::OnWindowSize(nullptr, 1000, 700);
+  EXPECT_EQ(bb_app_DeviceWidth(), 640);
+  EXPECT_EQ(bb_app_DeviceHeight(), 480);
+  host.Pass();
+  EXPECT_EQ(bb_app_DeviceWidth(), 1000);
+  EXPECT_EQ(bb_app_DeviceHeight(), 700);
+  bb_app_SetDeviceWindow(320, 200, 6);  // refreshes at once
+  EXPECT_EQ(bb_app_DeviceWidth(), 320);
+}
+
+TEST_F(App, DisplayModesAreDistinctInFirstListingOrder) {
+  host.modes = {{640, 480}, {800, 600}, {1024, 768}, {800, 600}, {640, 480}, {600, 800}};
+  host.Open();
+  Array<c_DisplayMode*> modes = bb_app__displayModes;
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 0; i < modes.Length(); ++i) sizes.push_back({modes[i]->p_Width(), modes[i]->p_Height()});
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{640, 480}, {800, 600}, {1024, 768}, {600, 800}}));
+  EXPECT_EQ(bb_app_DesktopMode()->p_Width(), 1280);
+  EXPECT_EQ(bb_app_DesktopMode()->p_Height(), 720);
+}
+
+TEST_F(App, WithoutADesktopModeTheWindowSizeStandsIn) {
+  host.noDesktop = true;
+  host.Open();
+  EXPECT_EQ(bb_app__displayModes.Length(), 0);
+  EXPECT_EQ(bb_app_DesktopMode()->p_Width(), 640);
+  EXPECT_EQ(bb_app_DesktopMode()->p_Height(), 480);
+}
+
+TEST_F(App, CloseButtonEndsWithStatusZeroAfterTheKeyIsRecorded) {
+  host.Open();
+  host.QueueClose();
+  EXPECT_EXIT(
+      {
+        atexit(ReportKeys);
+        host.Pass();
+      },
+      ::testing::ExitedWithCode(0), "close=1 back=0");
+}
+
+TEST_F(App, BackKeyEndsWithStatusZero) {
+  host.Open();
+  EXPECT_EXIT(
+      {
+        atexit(ReportKeys);
+        host.KeyEvent(BB_KeyDown, KEY_BACK);
+      },
+      ::testing::ExitedWithCode(0), "close=0 back=1");
+}
+
+TEST_F(App, ASecondApplicationIsARuntimeError) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the message goes to stdout
+        if (!freopen("/dev/null", "r", stdin)) abort();
+        (new LogApp)->m_new();
+      },
+      ::testing::ExitedWithCode(255), "Kavrin Runtime Error : App has already been created");
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The asset generator's output: what the game relies on in every image,
+// sound and the tune, checked on the data folder the build generated, plus
+// the generator's determinism (two runs, byte-identical files).
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataDir() { return TestBinDir() + "/data"; }
+
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// ------------------------------------------------------------- images --
+
+struct Image {
+  int w = 0, h = 0, channels = 0;
+  std::vector<uint8_t> px;  // RGBA
+  bool ok = false;
+  const uint8_t* At(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
+};
+
+Image Load(const std::string& rel) {
+  Image im;
+  std::string path = DataDir() + "/" + rel;
+  stbi_info(path.c_str(), &im.w, &im.h, &im.channels);
+  int n;
+  uint8_t* p = stbi_load(path.c_str(), &im.w, &im.h, &n, 4);
+  if (!p) return im;
+  im.px.assign(p, p + size_t(im.w) * im.h * 4);
+  stbi_image_free(p);
+  im.ok = true;
+  return im;
+}
+
+struct FrameRect {
+  int x, y, w, h;
+};
+
+// Frames cut left to right, row by row, as the game's loader cuts them.
+FrameRect Frame(const Image& im, int fw, int fh, int f) {
+  int cols = im.w / fw;
+  return {(f % cols) * fw, (f / cols) * fh, fw, fh};
+}
+
+int InkPixels(const Image& im, const FrameRect& r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) n += im.At(x, y)[3] > 0;
+  return n;
+}
+
+struct ImageCase {
+  const char* path;
+  int fw, fh, frames;
+  std::vector<int> drawn;  // frames the game draws
+  bool clearBorders;       // frames end in transparent rows and columns
+};
+
+std::vector<int> Range(int a, int b) {
+  std::vector<int> v;
+  for (int i = a; i <= b; ++i) v.push_back(i);
+  return v;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<ImageCase>& Images() {
+  static const std::vector<ImageCase> cases = {
+      {"common/bandwidth.png", 64, 64, 128, Join(Join(Range(1, 94), Range(96, 110)), Range(112, 124)), true},
+      {"common/QUORLogo.png", 32, 32, 1024, {}, false},
+      {"common/part-shapefull.png", 32, 32, 16, Range(0, 15), true},
+      {"common/parts_shape.png", 32, 32, 16, Range(0, 15), true},
+      {"common/parts_smoke.png", 32, 32, 16, Range(0, 15), true},
+      {"common/parts_cluster.png", 32, 32, 16, Range(0, 15), true},
+      {"common/parts_stars.png", 32, 32, 16, Range(0, 15), true},
+      {"common/Buttons.png", 64, 64, 16, Range(0, 15), true},
+      {"common/icons.png", 128, 128, 16, {0, 1, 3, 6, 8, 9, 10, 11, 12, 13, 14}, true},
+      {"common/circle.png", 256, 256, 4, Range(0, 3), true},
+      {"common/options.png", 68, 68, 49, {0, 1, 2, 3, 4, 5, 47, 48}, true},
+      {"common/scoreboard.png", 256, 256, 1, {0}, true},
+      {"504/Fluffy.png", 128, 128, 16, Range(0, 15), true},
+      {"504/gfx.png", 36, 36, 49, Join(Join(Range(0, 3), Range(7, 11)), Range(14, 17)), true},
+      {"504/menu.png", 1024, 1024, 4, {0, 1, 2}, false},
+      {"504/logo.png", 1024, 512, 1, {0}, true},
+  };
+  return cases;
+}
+
+TEST(AssetImages, SizesFrameGridsAndDrawnFrames) {
+  for (const ImageCase& c : Images()) {
+    SCOPED_TRACE(c.path);
+    Image im = Load(c.path);
+    ASSERT_TRUE(im.ok) << "cannot load";
+    EXPECT_EQ(im.channels, 4) << "RGBA expected";
+    EXPECT_EQ(im.w % c.fw, 0);
+    EXPECT_EQ(im.h % c.fh, 0);
+    EXPECT_GE((im.w / c.fw) * (im.h / c.fh), c.frames) << "the grid holds fewer frames than the game asks for";
+    for (int f : c.drawn) {
+      FrameRect r = Frame(im, c.fw, c.fh, f);
+      // A drawn frame shows something: at least 1 % of its pixels (the
+      // smallest glyph, the backquote, covers about 2 %).
+      EXPECT_GT(InkPixels(im, r), r.w * r.h / 100) << "frame " << f << " is empty";
+      if (!c.clearBorders) continue;
+      // Transparent edges keep bilinear filtering from pulling in the
+      // neighbouring frame.
+      int edge = 0;
+      for (int k = 0; k < r.w; ++k) edge += im.At(r.x + k, r.y)[3] + im.At(r.x + k, r.y + r.h - 1)[3];
+      for (int k = 0; k < r.h; ++k) edge += im.At(r.x, r.y + k)[3] + im.At(r.x + r.w - 1, r.y + k)[3];
+      EXPECT_EQ(edge, 0) << "frame " << f << " touches its border";
+    }
+  }
+}
+
+TEST(AssetImages, LogoPictureAndSkyAreComplete) {
+  Image logo = Load("common/QUORLogo.png");
+  ASSERT_TRUE(logo.ok);
+  EXPECT_EQ(logo.w, 1024);
+  EXPECT_EQ(logo.h, 1024);
+  // The emblem fills the middle of the picture, and its centre is opaque.
+  EXPECT_EQ(logo.At(512, 512)[3], 255);
+  EXPECT_GT(InkPixels(logo, {0, 0, 1024, 1024}), 1024 * 1024 / 2);
+  Image menu = Load("504/menu.png");
+  ASSERT_TRUE(menu.ok);
+  // The sky layer lies under everything on the menu: fully opaque.
+  int holes = 0;
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) holes += menu.At(x, y)[3] != 255;
+  EXPECT_EQ(holes, 0);
+  // The ground frame's top edge is the player's ledge: its first rows are solid.
+  FrameRect ground = Frame(menu, 1024, 1024, 1);
+  for (int x = 112; x < 912; x += 50) EXPECT_EQ(menu.At(ground.x + x, ground.y + 2)[3], 255) << x;
+}
+
+// Advance widths of the framework's text layout, character code 32..126.
+int Advance(int code) {
+  switch (code) {
+    case 32: return 24;
+    case 33: case 39: case 44: case 46: case 58: case 59: case 96: case 108: case 124: return 9;
+    case 34: return 17;
+    case 40: case 41: case 91: case 93: return 15;
+    case 42: return 23;
+    case 105: return 11;
+    case 106: case 123: case 125: return 18;
+    default: return 22;
+  }
+}
+
+TEST(AssetFont, GlyphsFitTheirAdvanceAndLine) {
+  Image font = Load("common/bandwidth.png");
+  ASSERT_TRUE(font.ok);
+  for (int code = 33; code <= 126; ++code) {
+    SCOPED_TRACE(code);
+    FrameRect r = Frame(font, 64, 64, code - 32);
+    int x0 = 64, x1 = -1, y0 = 64, y1 = -1;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (font.At(r.x + x, r.y + y)[3] == 0) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    ASSERT_GE(x1, x0) << "empty glyph";
+    // Drawn centred on the pen, the glyph spans [pen - 11, pen - 11 + advance]:
+    // glyphs that fit it never overlap their neighbours.
+    EXPECT_LE(x1 - x0 + 1, Advance(code));
+    EXPECT_GE(x0, 32 - 11);
+    EXPECT_LE(x1 + 1, 32 - 11 + Advance(code));
+    // Inside the 44-unit line centred on the cell.
+    EXPECT_GE(y0, 32 - 22);
+    EXPECT_LE(y1, 32 + 22);
+  }
+}
+
+TEST(AssetFont, DefaultFontStripHasClearPadding) {
+  Image zeto = Load("zeto_font.png");
+  ASSERT_TRUE(zeto.ok);
+  ASSERT_EQ(zeto.w % 96, 0);
+  int fw = zeto.w / 96;
+  ASSERT_GT(fw, 2);
+  for (int f = 0; f < 96; ++f) {
+    int pad = 0;
+    for (int y = 0; y < zeto.h; ++y) pad += zeto.At(f * fw, y)[3] + zeto.At(f * fw + fw - 1, y)[3];
+    EXPECT_EQ(pad, 0) << "padding of glyph " << f;
+    int code = 32 + f;
+    if (code > 32 && code < 127) {
+      EXPECT_GT(InkPixels(zeto, {f * fw + 1, 0, fw - 2, zeto.h}), 4) << "glyph " << code;
+    }
+  }
+}
+
+// Premultiplying by alpha must not darken the edges: a transparent pixel
+// next to a light, mostly opaque one carries a light colour too.
+TEST(AssetImages, NoDarkFringesAroundLightEdges) {
+  for (const ImageCase& c : Images()) {
+    SCOPED_TRACE(c.path);
+    Image im = Load(c.path);
+    ASSERT_TRUE(im.ok);
+    auto luma = [](const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; };
+    int bad = 0;
+    for (int y = 1; y + 1 < im.h; ++y) {
+      for (int x = 1; x + 1 < im.w; ++x) {
+        const uint8_t* p = im.At(x, y);
+        if (p[3] != 0) continue;
+        const uint8_t* n[4] = {im.At(x - 1, y), im.At(x + 1, y), im.At(x, y - 1), im.At(x, y + 1)};
+        for (const uint8_t* q : n) {
+          if (q[3] >= 128 && luma(q) > 160 && luma(p) < 64) ++bad;
+        }
+      }
+    }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// ------------------------------------------------------------- sounds --
+
+std::vector<std::string> SoundFiles() {
+  std::vector<std::string> v = {"common/096.wav", "common/098.wav", "common/099.wav"};
+  auto add = [&](int a, int b) {
+    for (int i = a; i <= b; ++i) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "504/sfx/%03d.wav", i);
+      v.push_back(buf);
+    }
+  };
+  add(1, 6);
+  add(10, 36);
+  add(40, 56);
+  return v;
+}
+
+uint32_t U32(const std::vector<uint8_t>& d, size_t o) {
+  return d[o] | d[o + 1] << 8 | d[o + 2] << 16 | uint32_t(d[o + 3]) << 24;
+}
+uint16_t U16(const std::vector<uint8_t>& d, size_t o) { return uint16_t(d[o] | d[o + 1] << 8); }
+
+TEST(AssetSounds, WavsAreMono16Bit44kPcmAudibleAndUnclipped) {
+  for (const std::string& name : SoundFiles()) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> d = ReadFile(DataDir() + "/" + name);
+    ASSERT_GE(d.size(), 46u) << "missing or truncated";
+    EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 12), "WAVE");
+    EXPECT_EQ(std::string(d.begin() + 12, d.begin() + 16), "fmt ");
+    EXPECT_EQ(U16(d, 20), 1) << "PCM";
+    EXPECT_EQ(U16(d, 22), 1) << "mono";
+    EXPECT_EQ(U32(d, 24), 44100u);
+    EXPECT_EQ(U16(d, 34), 16);
+    EXPECT_EQ(std::string(d.begin() + 36, d.begin() + 40), "data");
+    uint32_t bytes = U32(d, 40);
+    ASSERT_EQ(size_t(bytes) + 44, d.size());
+    ASSERT_GT(bytes, 0u);
+    size_t n = bytes / 2;
+    int peak = 0;
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(int16_t(U16(d, 44 + 2 * i)))));
+    EXPECT_GT(peak, 32767 / 8) << "nearly silent";
+    EXPECT_LT(peak, 32767) << "reaches 0 dBFS";
+    // Starting and ending at rest: no click when it starts or is cut off.
+    EXPECT_LT(std::abs(int(int16_t(U16(d, 44)))), 330);
+    EXPECT_LT(std::abs(int(int16_t(U16(d, 44 + 2 * (n - 1))))), 330);
+  }
+}
+
+TEST(AssetMusic, TuneIsLongStereoAndLoopsWithoutAJump) {
+  std::string path = DataDir() + "/504/sfx/Wandering.ogg";
+  int channels = 0, rate = 0;
+  short* pcm = nullptr;
+  int frames = stb_vorbis_decode_filename(path.c_str(), &channels, &rate, &pcm);
+  ASSERT_GT(frames, 0) << "cannot decode " << path;
+  std::vector<short> s(pcm, pcm + size_t(frames) * channels);
+  std::free(pcm);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_GE(frames, 60 * 44100);
+  for (int ch = 0; ch < channels; ++ch) {
+    SCOPED_TRACE(ch);
+    // The step from the last sample to the first must look like any other
+    // step in the tune: within the 99th percentile of all steps.
+    std::vector<int> steps;
+    int peak = 0;
+    for (int i = 1; i < frames; ++i) {
+      steps.push_back(std::abs(s[size_t(i) * 2 + ch] - s[size_t(i - 1) * 2 + ch]));
+      peak = std::max(peak, std::abs(int(s[size_t(i) * 2 + ch])));
+    }
+    std::sort(steps.begin(), steps.end());
+    int p99 = steps[steps.size() * 99 / 100];
+    int seam = std::abs(s[ch] - s[size_t(frames - 1) * 2 + ch]);
+    EXPECT_LE(seam, p99);
+    EXPECT_GT(peak, 32767 / 8);
+    // Around the seam the level carries on: the first and last half
+    // seconds are as loud as each other (no fade out and back in).
+    auto rms = [&](int from, int count) {
+      double sum = 0;
+      for (int i = from; i < from + count; ++i) sum += double(s[size_t(i) * 2 + ch]) * s[size_t(i) * 2 + ch];
+      return std::sqrt(sum / count);
+    };
+    double head = rms(0, 22050), tail = rms(frames - 22050, 22050);
+    EXPECT_GT(head, 0.3 * tail);
+    EXPECT_GT(tail, 0.3 * head);
+  }
+}
+
+// --------------------------------------------------------- determinism --
+
+std::vector<std::string> FilesUnder(const fs::path& root) {
+  std::vector<std::string> v;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) v.push_back(fs::relative(e.path(), root).string());
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(AssetGenerator, TwoRunsWriteIdenticalBytes) {
+  char tmpl[] = "/tmp/assetgen_test_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  fs::path root(tmpl);
+  fs::path a = root / "a", b = root / "b";
+  std::string gen = TestBinDir() + "/assetgen";
+  for (const fs::path& dir : {a, b}) {
+    ChildResult r = RunChild({gen, dir.string()}, nullptr, 600.0);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  }
+  std::vector<std::string> fa = FilesUnder(a), fb = FilesUnder(b);
+  EXPECT_EQ(fa, fb);
+  // The same set of files the build put into the data folder.
+  EXPECT_EQ(fa, FilesUnder(DataDir()));
+  for (const std::string& f : fa) {
+    EXPECT_TRUE(ReadFile(a / f) == ReadFile(b / f)) << f << " differs between runs";
+  }
+  fs::remove_all(root);
+}
+
+TEST(AssetGenerator, RejectsBadArgumentsAndUnwritableFolders) {
+  std::string gen = TestBinDir() + "/assetgen";
+  EXPECT_EQ(RunChild({gen}).exitStatus, 2);
+  EXPECT_EQ(RunChild({gen, "--bogus"}).exitStatus, 2);
+  // A data folder below a regular file cannot be created: the run fails.
+  char tmpl[] = "/tmp/assetgen_file_XXXXXX";
+  int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ChildResult r = RunChild({gen, std::string(tmpl) + "/data"}, nullptr, 600.0);
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_NE(r.err.find("cannot"), std::string::npos);
+  std::remove(tmpl);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Asset families: one source file each, each writing its own files under the
+// data folder through an Output. Every family is deterministic and touches
+// no state shared with the others, so they may run on any thread.
+//
+//   fonts.cpp      zeto_font.png, common/bandwidth.png
+//   interface.cpp  common/icons, Buttons, circle, options, scoreboard
+//   particles.cpp  common/part-shapefull, parts_shape, parts_smoke,
+//                  parts_cluster, parts_stars
+//   logos.cpp      common/QUORLogo.png, 504/logo.png
+//   scenery.cpp    504/menu.png (sky, hills, cloud sea and the game's ledge)
+//   bears.cpp      504/Fluffy.png
+//   player.cpp     504/gfx.png
+//   sounds.cpp     common/096, 098, 099.wav, 504/sfx/0NN.wav
+//   music.cpp      504/sfx/Wandering.ogg
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/assetgen/output.h"
+#include "tools/assetgen/synth.h"
+
+namespace assetgen {
+
+bool MakeFonts(Output& out);
+bool MakeInterface(Output& out);
+bool MakeParticles(Output& out);
+bool MakeLogos(Output& out);
+bool MakeScenery(Output& out);
+bool MakeBears(Output& out);
+bool MakePlayer(Output& out);
+bool MakeSounds(Output& out);
+bool MakeMusic(Output& out);
+
+// Every sound effect, rendered but not written: its path under the data
+// folder, its preset's name and its samples (mono, 44100 Hz).
+struct NamedSound {
+  std::string path;
+  std::string name;
+  Buffer samples;
+};
+std::vector<NamedSound> RenderSounds();
+
+// Advance width of a character code in the framework's text layout (pixels
+// of a 64 x 64 glyph cell at size 1): the game's own table, 0 outside 32..126.
+int TextAdvance(int code);
+
+}  // namespace assetgen
