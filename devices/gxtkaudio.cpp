@@ -166,9 +166,13 @@ gxtkAudio::gxtkAudio() : device(nullptr), context(nullptr) {
 void gxtkAudio::mark() {
   Object::mark();
   for (gxtkChannel& chan : channels) {
-    if (chan.state != GXTK_STOPPED && SourceState(chan.source) != AL_STOPPED) {
-      gc_mark_q(chan.sample.get());
+    // A sound that ended on its own stops here: its sample may be collected
+    // and its buffer detached later, which puts the source back to
+    // AL_INITIAL, so the channel must not count as playing again.
+    if (chan.state != GXTK_STOPPED && SourceState(chan.source) == AL_STOPPED) {
+      chan.state = GXTK_STOPPED;
     }
+    if (chan.state != GXTK_STOPPED) gc_mark_q(chan.sample.get());
   }
 }
 

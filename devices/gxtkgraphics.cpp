@@ -352,8 +352,8 @@ int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcx, 
 }
 
 int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
-  float w = static_cast<float>(surface->Width());
-  float h = static_cast<float>(surface->Height());
+  float w = static_cast<float>(surface->width);
+  float h = static_cast<float>(surface->height);
   float u1 = w * surface->uscale;
   float v1 = h * surface->vscale;
   gxtkVertex* v = Begin(GXTK_QUADS, 4, surface);

@@ -438,15 +438,16 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
                            float scaleY, int frame) {
   c_Frame* f = image->m_frames[frame];
   c_GraphicsContext* c = bb_graphics_context;
-  PushCurrent(c);
 
-  // Translate(x, y), Rotate(rotation), Scale(scaleX, scaleY) and
-  // Translate(-handle) composed in one step. The products and sums are
-  // those of bb_graphics_Transform in the same order; only the terms that
-  // multiply by 0 or 1 (exact) are left out, so the matrix is the same.
-  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy;
-  float e = x * a + y * cx + c->m_tx;
-  float g = x * b + y * d + c->m_ty;
+  // Push, Translate(x, y), Rotate(rotation), Scale(scaleX, scaleY),
+  // Translate(-handle), draw, Pop, done without the stack and in one step:
+  // the products and sums are those of bb_graphics_Transform in the same
+  // order, leaving out only the terms that multiply by 0 or 1 (exact), so
+  // the device gets the same matrix and the context ends as it began.
+  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy, e0 = c->m_tx, f0 = c->m_ty;
+  int tformed = c->m_tformed;
+  float e = x * a + y * cx + e0;
+  float g = x * b + y * d + f0;
   float cs, sn;
   RotationOf(rotation, &cs, &sn);
   float ix = scaleX * (cs * a + -sn * cx);
@@ -456,10 +457,17 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   float hx = -image->m_tx;
   float hy = -image->m_ty;
   StoreMatrix(c, ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
-
   c->p_Validate();
   DrawFrame(image, f, 0, 0);  // the handle is in the matrix
-  PopCurrent(c);
+
+  c->m_ix = a;
+  c->m_iy = b;
+  c->m_jx = cx;
+  c->m_jy = d;
+  c->m_tx = e0;
+  c->m_ty = f0;
+  c->m_tformed = tformed;
+  c->m_matDirty = 1;  // the device still has the image's matrix
   return 0;
 }
 

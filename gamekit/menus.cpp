@@ -61,7 +61,6 @@ static String Score8(int value) { return bb_quor_rstr(String(value), 8, " "); }
 int bb_quor_Options() {
   int* menu = bb_quor_QUOR_MenuPos;
   int* kdis = bb_quor_kdis;
-  const int w = bb_quor_jscrw;
   const int h = bb_quor_jscrh;
 
   // Background: a slowly turning colour and a drifting diagonal pattern.
@@ -168,7 +167,6 @@ int bb_quor_Options() {
     bb_quor_Save();
   }
   if (!back) kdis[38] = 0;
-  (void)w;
   return 0;
 }
 
@@ -456,6 +454,7 @@ int bb_quor_Pause_Menu() {
       bb_quor_LockKeys();
       bb_quor_PlaySFX(99);
       bb_quor_QUOR_OptCred = SUB_OPTIONS;
+      menu[MENU_OPT_TARGET] = 128;  // as from the main menu: "Back" settles in view
       break;
     default:
       break;

@@ -86,7 +86,7 @@ int bb_quor_EnterName() {
   const int halfH = bb_quor_jscrh / 2;
 
   // Background: hue-cycling clear colour under the drifting tile pattern.
-  float drift = std::fmod(ms * 0.015625f, 64.0f);
+  float drift = static_cast<float>(std::fmod(ms * 0.015625, 64.0));
   if (drift < 0) drift += 64;
   bb_quor_BGRot(ms * 0.015625f, 1, 0.4f);
   bb_quor_ResetDraw();

@@ -111,7 +111,10 @@ static struct {
 } gc_newest;
 
 void gc_restore_header(gc_object* p) {
-  if (p != gc_newest.block) return;
+  if (p != gc_newest.block) {
+    fputs("GC check failed: a collected object lost its header outside its allocation\n", stderr);
+    abort();
+  }
   p->succ = gc_newest.succ;
   p->pred = gc_newest.pred;
   p->flags = gc_newest.flags;

@@ -4,7 +4,13 @@
 // window made by the host, vsync off. Besides the times it reports the GL
 // draw calls per frame, which must be ceil(n / 256) for one texture.
 //
-//   gfx_bench <n> <clip 0|1>
+// With "floor" it draws the same number of quads straight into the device,
+// unrotated and with no per-sprite colour: what is left is the driver's
+// own cost for the batches, the least any caller of this device can pay.
+//
+//   gfx_bench <n> <clip 0|1> [floor]
+#include <string>
+
 #include "bench/graphics/bench_common.h"
 #include "devices/gxtkgraphics.h"
 #include "framework/app.h"
@@ -13,6 +19,7 @@
 
 int main(int argc, char** argv) {
   bench::Options o = bench::ParseOptions(argc, argv);
+  bool driverOnly = argc > 3 && std::string(argv[3]) == "floor";
   if (!glfwInit()) {
     fprintf(stderr, "gfx_bench: glfwInit failed\n");
     return 1;
@@ -46,17 +53,22 @@ int main(int argc, char** argv) {
     bb_graphics_BeginRender();
     device->Cls(0, 0, 0);
     if (o.clip) bb_graphics_SetScissor(0, 0, 1, 1);
-    for (bench::Sprite& s : sprites) {
-      s.rot += s.spin;
-      bb_graphics_SetColor(s.r, s.g, s.b);
-      bb_graphics_SetAlpha(s.a);
-      bb_graphics_DrawImage2(image, s.x, s.y, s.rot, s.scale, s.scale, 0);
+    if (driverOnly) {
+      bb_graphics_context->p_Validate();
+      for (const bench::Sprite& s : sprites) device->DrawSurface(surface, s.x - 32, s.y - 32);
+    } else {
+      for (bench::Sprite& s : sprites) {
+        s.rot += s.spin;
+        bb_graphics_SetColor(s.r, s.g, s.b);
+        bb_graphics_SetAlpha(s.a);
+        bb_graphics_DrawImage2(image, s.x, s.y, s.rot, s.scale, s.scale, 0);
+      }
     }
     bb_graphics_EndRender();
     device->EndRender();
     glfwSwapBuffers(host->Window());
   }
   double calls = static_cast<double>(device->drawCalls - calls0) / o.frames;
-  meter.Report("ours", o, calls);
+  meter.Report(driverOnly ? "floor" : "ours", o, calls);
   return 0;
 }

@@ -14,7 +14,10 @@
 #                    sprite touches, so every fragment is discarded and
 #                    what remains is building and submitting the batches.
 # Each main-thread figure is the median of BENCH_REPEAT runs (default 3).
-# Our draw calls per frame must equal ceil(N / 256).
+# Our draw calls per frame must equal ceil(N / 256). The "floor" row is our
+# device given the same quads with no per-sprite work (no rotation, colour
+# or matrix): the driver's own cost for the batches, a bound on what any
+# caller of this device can reach.
 # Goal: our main CPU/frame at most 60% of LOVE's and of SDL2's at 5000 and
 # 20000 sprites.
 #
@@ -52,6 +55,7 @@ run() {
   local peer=$1 n=$2 clip=$3 line
   case $peer in
     ours) line=$("$bin/gfx_bench" "$n" "$clip" | grep '^RESULT') ;;
+    floor) line=$("$bin/gfx_bench" "$n" "$clip" floor | grep '^RESULT') ;;
     sdl2) line=$("$bin/sdl_bench" "$n" "$clip" | grep '^RESULT') ;;
     love) line=$(BENCH_N=$n BENCH_CLIP=$clip love "$root/bench/graphics/love" 2>/dev/null |
                  grep '^RESULT') ;;
@@ -65,7 +69,7 @@ for n in $sizes; do
   echo "N = $n"
   for peer in ours love sdl2; do run "$peer" "$n" 0; done
   for _ in $(seq "$repeat"); do  # peers interleaved, so load changes hit all alike
-    for peer in ours love sdl2; do run "$peer" "$n" 1; done
+    for peer in ours love sdl2 floor; do run "$peer" "$n" 1; done
   done
 done
 
@@ -89,15 +93,17 @@ awk -v sizes="$sizes" '
     printf "%7s  %-5s  %14s  %14s\n", "N", "peer", "total ms/frame", "main ms/frame"
     ns = split(sizes, n, " "); met = 1
     for (i = 1; i <= ns; i++) {
-      for (p = 1; p <= 3; p++) {
-        peer = p == 1 ? "ours" : p == 2 ? "love" : "sdl2"; key = peer " " n[i]
+      for (p = 1; p <= 4; p++) {
+        peer = p == 1 ? "ours" : p == 2 ? "love" : p == 3 ? "sdl2" : "floor"; key = peer " " n[i]
         m[peer] = median(main[key])
-        printf "%7d  %-5s  %14.3f  %14.3f\n", n[i], peer, total[key], m[peer]
+        if (peer == "floor") printf "%7d  %-5s  %14s  %14.3f\n", n[i], peer, "-", m[peer]
+        else printf "%7d  %-5s  %14.3f  %14.3f\n", n[i], peer, total[key], m[peer]
       }
       rl = m["ours"] / m["love"]; rs = m["ours"] / m["sdl2"]
       tl = total["ours " n[i]] / total["love " n[i]]; ts = total["ours " n[i]] / total["sdl2 " n[i]]
       want = int((n[i] + 255) / 256)
       printf "         ours/love: total %.2f, main %.2f   ours/sdl2: total %.2f, main %.2f\n", tl, rl, ts, rs
+      printf "         floor/love: main %.2f   floor/sdl2: main %.2f\n", m["floor"] / m["love"], m["floor"] / m["sdl2"]
       printf "         draw calls/frame %s (ceil(N/256) = %d)%s\n", calls[n[i]], want, calls[n[i]] == want ? "" : "  MISMATCH"
       if (calls[n[i]] != want) met = 0
       if (n[i] >= 5000 && (rl > 0.60 || rs > 0.60)) met = 0

@@ -1,7 +1,7 @@
 // The sprite benchmark's SDL2 peer: the shared workload drawn with SDL's
-// 2D renderer on its OpenGL driver, render batching on, vsync off, one
-// SDL_RenderCopyExF per sprite with the texture's colour and alpha
-// modulation set per sprite.
+// 2D renderer on its OpenGL driver, render batching on, vsync off, linear
+// filtering (as LOVE and our device filter), one SDL_RenderCopyExF per
+// sprite with the texture's colour and alpha modulation set per sprite.
 //
 //   sdl_bench <n> <clip 0|1>
 #include <SDL2/SDL.h>
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // filtered like the other peers
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "sdl_bench: SDL_Init failed: %s\n", SDL_GetError());
     return 1;
