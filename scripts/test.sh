@@ -3,7 +3,8 @@
 #   1. installs the Debian packages the project needs (scripts/install-deps.sh);
 #   2. the plain build (build/): every test, display tests under one Xvfb;
 #   3. the sanitized build (build-asan/, AddressSanitizer + UBSan, collector
-#      checks on): every unit test.
+#      checks on): every unit test;
+#   4. a short run of the fuzz targets for the file readers (build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -27,5 +28,6 @@ export ALSOFT_DRIVERS=null
 
 status=0
 ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs" || status=1
+tests/fuzz/run.sh 5 || status=1
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 exit $status

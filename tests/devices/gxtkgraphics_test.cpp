@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,23 @@ BBGlfwGame* Host() {
   return host;
 }
 
-// A private folder for the images the tests write.
-const std::string& TempDir() {
-  static std::string dir = [] {
+// A private folder for the images the tests write, removed with
+// everything in it when the program ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
     char name[] = "/tmp/gxtkgraphics_test.XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
-  return dir;
+    path = mkdtemp(name);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& TempDir() {
+  static ScratchDir dir;
+  return dir.path;
 }
 
 // Writes a PNG of `comp` channels per pixel and returns its absolute path.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,12 +42,23 @@ BBGlfwGame* Host() {
   return host;
 }
 
-const std::string& TempDir() {
-  static std::string dir = [] {
+// A private folder for the images the tests write, removed with
+// everything in it when the program ends.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
     char name[] = "/tmp/graphics_test.XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
-  return dir;
+    path = mkdtemp(name);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+const std::string& TempDir() {
+  static ScratchDir dir;
+  return dir.path;
 }
 
 typedef unsigned char Rgba[4];
