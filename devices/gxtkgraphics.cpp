@@ -171,7 +171,7 @@ void gxtkGraphics::PackColor() {
 }
 
 int gxtkGraphics::Cls(float r, float g, float b) {
-  vertCount = 0;  // whatever was pending is covered anyway
+  vertCount = 0;  // pending vertices are dropped, never drawn
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   return 0;
@@ -447,6 +447,7 @@ bool gxtkSurface::Loaded() { return true; }
 void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
 
 void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth) {
+  if (this->data != data) free(this->data);  // a surface loaded again keeps no stale block
   this->data = data;
   this->width = width;
   this->height = height;

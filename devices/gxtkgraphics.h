@@ -25,6 +25,10 @@
 //
 // Limits: GXTK_MAX_VERTICES (1024) vertices per batch, so at most 256 quads
 // per draw call; polygons of 1 to 1024 corners.
+//
+// Process-wide effect: the first device raises the C library's trim
+// threshold to 32 MiB, because the GL driver allocates and frees a scratch
+// block at every draw call and would otherwise fault it in afresh each time.
 #pragma once
 
 #include <cstdint>

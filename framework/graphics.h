@@ -89,7 +89,7 @@ class c_Image : public Object {
   gc_ref<c_Image> m_source;       // image the frames were cut from; null for loaded images
 
   c_Image* m_new();
-  // A strip of frameCount frames across the whole surface.
+  // A strip of frameCount frames (at least one) across the whole surface.
   c_Image* p_Init(gxtkSurface* surface, int frameCount, int flags);
   // frameCount frames of frameWidth x frameHeight cut as a grid from the
   // source rectangle (srcX, srcY, srcW, srcH), starting at (x, y) inside it.

@@ -9,3 +9,7 @@ cmake --build --preset default -j"$(nproc)"
 
 echo "== collector: binary trees =="
 build/bin/bench_gc
+
+echo
+echo "== graphics: sprites per frame against two other 2D renderers =="
+bench/graphics/run.sh build

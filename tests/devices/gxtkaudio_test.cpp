@@ -143,6 +143,8 @@ struct WavLayout {
   bool fmt20;  // a 20-byte fmt chunk (4 extra bytes)
   bool list;   // a LIST chunk before "data"
 };
+void PrintTo(const WavLayout& c, std::ostream* os) { *os << c.name; }
+
 
 class WavLayoutTest : public ::testing::TestWithParam<WavLayout> {};
 
@@ -262,6 +264,8 @@ struct WavCase {
   std::function<void(WavSpec*)> edit;
   int frames;  // expected length; 0: no sample
 };
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+
 
 class WavCaseTest : public ::testing::TestWithParam<WavCase> {};
 
@@ -362,6 +366,8 @@ struct OggCase {
   double seconds;
   int frames;
 };
+void PrintTo(const OggCase& c, std::ostream* os) { *os << c.name; }
+
 
 class OggTest : public ::testing::TestWithParam<OggCase> {};
 
@@ -403,6 +409,8 @@ struct BrokenOgg {
   const char* name;
   std::function<void(Bytes*)> edit;
 };
+void PrintTo(const BrokenOgg& c, std::ostream* os) { *os << c.name; }
+
 
 class BrokenOggTest : public ::testing::TestWithParam<BrokenOgg> {};
 

@@ -16,6 +16,8 @@ struct ErrorCase {
   const char* out;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 const char kOops[] = "Kavrin Runtime Error : Oops\n\n";
 
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
