@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/graphics.h"
+#include "framework/audio.h"
 #include "framework/input.h"
 #include "game/mygame.h"
 #include "game/world.h"
@@ -113,6 +115,34 @@ TEST_F(Flow, LoadingTakesSeventyOneUpdatesAndTheMenuShowsOnTheSeventySecond) {
   EXPECT_NE(s.FindText("> Start Game"), nullptr) << s.DescribeTexts();
   EXPECT_EQ(s.FindText("..Loading.."), nullptr);
   EXPECT_EQ(bb_quor_QUOR_Set[SET_LOADED], 1);
+}
+
+TEST_F(Flow, LoadingFillsEverySlotFromTheGeneratedData) {
+  // The generated files go through the game's own loaders (PNG decoding,
+  // frame cutting, WAV and Ogg readers): every slot the loading table names
+  // must hold what the game draws and plays.
+  hw::Session s(CreateGame);
+  ToMenu(s);
+  const struct {
+    int slot, frameW, frameH, frames;
+  } images[] = {
+      {1, 128, 128, 16},  {2, 36, 36, 49},    {68, 1024, 1024, 4}, {69, 1024, 512, 1},
+      {70, 32, 32, 16},   {71, 32, 32, 16},   {72, 32, 32, 16},    {73, 32, 32, 16},
+      {74, 32, 32, 16},   {80, 64, 64, 16},   {81, 68, 68, 49},    {82, 256, 256, 1},
+      {90, 128, 128, 16}, {91, 256, 256, 4},  {95, 32, 32, 1024},  {99, 64, 64, 128},
+  };
+  for (auto im : images) {
+    c_Image* image = bb_quor_QUOR_Img[im.slot];
+    ASSERT_NE(image, nullptr) << "image slot " << im.slot;
+    EXPECT_EQ(image->m_width, im.frameW) << "image slot " << im.slot;
+    EXPECT_EQ(image->m_height, im.frameH) << "image slot " << im.slot;
+    EXPECT_EQ(image->m_frames.Length(), im.frames) << "image slot " << im.slot;
+  }
+  std::vector<int> sounds = {96, 98, 99};
+  for (int id = 1; id <= 6; ++id) sounds.push_back(id);
+  for (int id = 10; id <= 36; ++id) sounds.push_back(id);
+  for (int id = 40; id <= 56; ++id) sounds.push_back(id);
+  for (int id : sounds) EXPECT_NE(bb_quor_QUOR_SFX[id], nullptr) << "sound " << id;
 }
 
 // ---------------------------------------------------------------------------
