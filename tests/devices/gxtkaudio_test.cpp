@@ -270,10 +270,10 @@ void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
 class WavCaseTest : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavCaseTest, LoadsOnlyWhatIsReallyThere) {
-  WavSpec spec;
-  GetParam().edit(&spec);
+  WavSpec wav;
+  GetParam().edit(&wav);
   std::string path = Path(std::string(GetParam().name) + ".wav");
-  WriteFile(path, BuildWav(spec));
+  WriteFile(path, BuildWav(wav));
   Decoded d;
   Decode(LoadWAV, path, &d);
   if (GetParam().frames == 0) {

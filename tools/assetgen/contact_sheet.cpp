@@ -26,16 +26,16 @@ constexpr float kD2R = 3.14159265358979f / 180.0f;
 // ------------------------------------------------- loaded image sheets --
 
 struct Sheet {
-  const ImageSpec* spec = nullptr;
+  const ImageSpec* entry = nullptr;
   Canvas pixels;
   std::map<int, Canvas> frames;  // cut on first use
 
   const Canvas& Frame(int f) {
     auto it = frames.find(f);
     if (it != frames.end()) return it->second;
-    int cols = pixels.Width() / spec->frameW;
-    int x = (f % cols) * spec->frameW, y = (f / cols) * spec->frameH;
-    return frames.emplace(f, pixels.Crop(x, y, spec->frameW, spec->frameH)).first->second;
+    int cols = pixels.Width() / entry->frameW;
+    int x = (f % cols) * entry->frameW, y = (f / cols) * entry->frameH;
+    return frames.emplace(f, pixels.Crop(x, y, entry->frameW, entry->frameH)).first->second;
   }
 };
 
@@ -48,7 +48,7 @@ class Library {
       std::string path = dir_ + "/" + s.path;
       unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
       auto sheet = std::make_unique<Sheet>();
-      sheet->spec = &s;
+      sheet->entry = &s;
       if (px) {
         sheet->pixels = Canvas::FromRGBA8(px, w, h);
         stbi_image_free(px);
@@ -83,7 +83,7 @@ Color Rgb255(float r, float g, float b, float a = 1) { return Color{r / 255, g /
 // Image command: handle at the frame centre, scaled and rotated about it
 // (positive angles turn the x axis upward, as the graphics API does).
 void DrawImg(Canvas& dst, Sheet& s, int frame, float x, float y, const Style& st) {
-  const Canvas& f = s.Frame(frame % s.spec->frames);
+  const Canvas& f = s.Frame(frame % s.entry->frames);
   float c = std::cos(st.rot * kD2R), sn = std::sin(st.rot * kD2R);
   Affine t = Affine::Translate(-f.Width() * 0.5f, -f.Height() * 0.5f)
                  .Then(Affine::Scaling(st.sx, st.sy))
@@ -582,20 +582,20 @@ bool WriteContactSheet(const std::string& outPng, const std::string& dataDir) {
 
   // Every frame of every image, on light and on dark.
   const Color light = Hex(0xECEAF2), dark = Hex(0x1C1A24);
-  for (const ImageSpec& spec : kImages) {
-    Sheet& s = lib.Get(spec.path);
+  for (const ImageSpec& entry : kImages) {
+    Sheet& s = lib.Get(entry.path);
     char head[256];
-    std::snprintf(head, sizeof head, "%s  -  %d x %d x %d  -  %s", spec.path, spec.frameW,
-                  spec.frameH, spec.frames, spec.what);
+    std::snprintf(head, sizeof head, "%s  -  %d x %d x %d  -  %s", entry.path, entry.frameW,
+                  entry.frameH, entry.frames, entry.what);
     title(head);
     const int half = (kSheetW - 3 * kMargin) / 2;
-    bool whole = spec.frames >= 1024;  // the tiled logo: show the picture
-    float cell = std::min<float>(std::max(spec.frameW, spec.frameH), 256.0f);
-    if (spec.frameW <= 36) cell = spec.frameW * 2.0f;  // small frames shown at 2x
-    float scale = cell / std::max(spec.frameW, spec.frameH);
-    int cw = int(std::ceil(spec.frameW * scale)) + 14, ch = int(std::ceil(spec.frameH * scale)) + 14;
+    bool whole = entry.frames >= 1024;  // the tiled logo: show the picture
+    float cell = std::min<float>(std::max(entry.frameW, entry.frameH), 256.0f);
+    if (entry.frameW <= 36) cell = entry.frameW * 2.0f;  // small frames shown at 2x
+    float scale = cell / std::max(entry.frameW, entry.frameH);
+    int cw = int(std::ceil(entry.frameW * scale)) + 14, ch = int(std::ceil(entry.frameH * scale)) + 14;
     int perRow = std::max(1, half / cw);
-    int count = whole ? 1 : spec.frames;
+    int count = whole ? 1 : entry.frames;
     int rows = (count + perRow - 1) / perRow;
     int blockH = whole ? 512 + 14 : rows * ch;
     for (int side = 0; side < 2; ++side) {

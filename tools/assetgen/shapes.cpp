@@ -241,8 +241,8 @@ PaintFn Pillow(const Shape& s, const Color& base, const Color& shadowColor, floa
     float shade = Clamp01(0.25f + 0.9f * lambert);
     Color c = Mix(shadowColor, base, shade);
     // A soft highlight where the surface faces the light most.
-    float spec = std::pow(Clamp01(lambert), 12.0f) * highlight * h0;
-    c = Mix(c, Color{1, 1, 1, c.a}, spec);
+    float shine = std::pow(Clamp01(lambert), 12.0f) * highlight * h0;
+    c = Mix(c, Color{1, 1, 1, c.a}, shine);
     c.a = base.a;
     return c;
   };
