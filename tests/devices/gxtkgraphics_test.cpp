@@ -5,16 +5,14 @@
 // texture retry, and textures rebuilt after the window is re-created.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devices/gxtkgraphics.h"
 #include "host/glfwgame.h"
+#include "tests/support/render_window.h"
 
 namespace {
 
@@ -22,46 +20,11 @@ const int kW = 640;  // the test window
 const int kH = 480;
 const uint32_t kBlack = 0xff000000;
 
-// The host and its window, made once for the whole program.
-BBGlfwGame* Host() {
-  static BBGlfwGame* host = [] {
-    if (!glfwInit()) {
-      ADD_FAILURE() << "glfwInit failed (is DISPLAY set?)";
-      abort();
-    }
-    BBGlfwGame* h = new BBGlfwGame();
-    h->SetSwapInterval(0);
-    h->SetDeviceWindow(kW, kH, BB_WINDOW_DECORATED);
-    return h;
-  }();
-  return host;
-}
+BBGlfwGame* Host() { return RenderTestHost(kW, kH); }
 
-// A private folder for the images the tests write, removed with
-// everything in it when the program ends.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char name[] = "/tmp/gxtkgraphics_test.XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-const std::string& TempDir() {
-  static ScratchDir dir;
-  return dir.path;
-}
-
-// Writes a PNG of `comp` channels per pixel and returns its absolute path.
 std::string WritePng(const std::string& name, int w, int h, int comp,
                      const std::vector<unsigned char>& bytes) {
-  std::string path = TempDir() + "/" + name;
-  EXPECT_TRUE(stbi_write_png(path.c_str(), w, h, comp, bytes.data(), w * comp));
-  return path;
+  return WriteTestPng(name, w, h, comp, bytes);
 }
 
 // A w x h RGBA image of one colour.
@@ -157,7 +120,7 @@ TEST_F(Device, LoadedPixelsArePremultipliedByDepth) {
         << "depth " << c.depth;
     EXPECT_EQ(s->seq, glfwGraphicsSeq);  // the texture exists at once
   }
-  EXPECT_EQ(g->LoadSurface((TempDir() + "/missing.png").c_str()), nullptr);
+  EXPECT_EQ(g->LoadSurface((ScratchDir() + "/missing.png").c_str()), nullptr);
 }
 
 TEST_F(Device, AlphaImageBlendsPremultiplied) {

@@ -6,11 +6,8 @@
 // start and render to check the frame bracketing.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "framework/graphics.h"
 #include "host/glfwgame.h"
 #include "tests/support/child_process.h"
+#include "tests/support/render_window.h"
 
 namespace {
 
@@ -26,40 +24,7 @@ const int kW = 640;  // the test window
 const int kH = 480;
 const uint32_t kBlack = 0xff000000;
 
-// The host, the module globals and the window, made once.
-BBGlfwGame* Host() {
-  static BBGlfwGame* host = [] {
-    if (!glfwInit()) {
-      ADD_FAILURE() << "glfwInit failed (is DISPLAY set?)";
-      abort();
-    }
-    BBGlfwGame* h = new BBGlfwGame();
-    bbInit();
-    h->SetSwapInterval(0);
-    h->SetDeviceWindow(kW, kH, BB_WINDOW_DECORATED);
-    return h;
-  }();
-  return host;
-}
-
-// A private folder for the images the tests write, removed with
-// everything in it when the program ends.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char name[] = "/tmp/graphics_test.XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-const std::string& TempDir() {
-  static ScratchDir dir;
-  return dir.path;
-}
+BBGlfwGame* Host() { return RenderTestHost(kW, kH); }
 
 typedef unsigned char Rgba[4];
 
@@ -75,9 +40,7 @@ std::string WritePng(const std::string& name, int w, int h, F colour) {
                            static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});
     }
   }
-  std::string path = TempDir() + "/" + name;
-  EXPECT_TRUE(stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4));
-  return path;
+  return WriteTestPng(name, w, h, 4, px);
 }
 
 std::string SolidPng(const std::string& name, int w, int h, uint32_t rgba) {
@@ -285,8 +248,8 @@ TEST_F(Graphics, FramesAreCutFromStripsAndGrids) {
     EXPECT_EQ(image->m_ty, c.handleY) << c.what;
     EXPECT_EQ(image->m_flags, c.flagsAfter) << c.what;
   }
-  EXPECT_EQ(bb_graphics_LoadImage((TempDir() + "/missing.png").c_str(), 1, 0), nullptr);
-  EXPECT_EQ(bb_graphics_LoadImage2((TempDir() + "/missing.png").c_str(), 8, 8, 1, 0), nullptr);
+  EXPECT_EQ(bb_graphics_LoadImage((ScratchDir() + "/missing.png").c_str(), 1, 0), nullptr);
+  EXPECT_EQ(bb_graphics_LoadImage2((ScratchDir() + "/missing.png").c_str(), 8, 8, 1, 0), nullptr);
 }
 
 TEST(GraphicsErrors, ImageMisuseIsARuntimeError) {
