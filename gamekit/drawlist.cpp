@@ -1,12 +1,14 @@
 // The draw list: recording, text layout, publishing and replay.
 #include "gamekit/drawlist.h"
 
+
 #include <cmath>
 #include <cstring>
 
 #include "framework/app.h"
 #include "framework/graphics.h"
 #include "gamekit/controls.h"
+#include "gamekit/fontkern.h"
 #include "gamekit/particles.h"
 #include "gamekit/quor.h"
 
@@ -45,19 +47,6 @@ static Array<float> quor_triangle;
 static_assert(DRAW_FLOATS >= DRAW_MAX_COMMANDS * CMD_SIZE + 1, "publishing copies one float more");
 static_assert(STYLE_RECORDED == 9 && CMD_CODE == 9, "commands copy style elements 0..8");
 
-// Advance widths of codes 32..143, in font units.
-static int KernOf(int code) {
-  switch (code) {
-    case 32: return 24;  // space
-    case 33: case 39: case 44: case 46: case 58: case 59: case 96: case 108: case 124: return 9;
-    case 34: return 17;
-    case 40: case 41: case 91: case 93: return 15;
-    case 42: return 23;
-    case 105: return 11;
-    case 106: case 123: case 125: return 18;
-    default: return code <= 126 ? 22 : 0;
-  }
-}
 
 static void Init() {
   memset(bb_quor_QUOR_DrawStyle, 0, sizeof bb_quor_QUOR_DrawStyle);
@@ -70,7 +59,7 @@ static void Init() {
   memset(bb_quor_QUOR_ImgH, 0, sizeof bb_quor_QUOR_ImgH);
   memset(bb_quor_QUOR_ImgD, 0, sizeof bb_quor_QUOR_ImgD);
   bb_quor_QUOR_Font = 0;
-  for (int i = 0; i < FONT_KERN_COUNT; ++i) bb_quor_QUOR_FontKern[i] = KernOf(i + FONT_KERN_FIRST);
+  for (int i = 0; i < FONT_KERN_COUNT; ++i) bb_quor_QUOR_FontKern[i] = QuorFontAdvance(i + FONT_KERN_FIRST);
   memset(bb_quor_QUOR_Data, 0, sizeof bb_quor_QUOR_Data);
   bb_quor_QUOR_TargetSize = 800;
   bb_quor_QUOR_Scale = 0;

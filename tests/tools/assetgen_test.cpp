@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "gamekit/fontkern.h"
 #include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
@@ -155,19 +156,6 @@ TEST(AssetImages, LogoPictureAndSkyAreComplete) {
   for (int x = 112; x < 912; x += 50) EXPECT_EQ(menu.At(ground.x + x, ground.y + 2)[3], 255) << x;
 }
 
-// Advance widths of the framework's text layout, character code 32..126.
-int Advance(int code) {
-  switch (code) {
-    case 32: return 24;
-    case 33: case 39: case 44: case 46: case 58: case 59: case 96: case 108: case 124: return 9;
-    case 34: return 17;
-    case 40: case 41: case 91: case 93: return 15;
-    case 42: return 23;
-    case 105: return 11;
-    case 106: case 123: case 125: return 18;
-    default: return 22;
-  }
-}
 
 TEST(AssetFont, GlyphsFitTheirAdvanceAndLine) {
   Image font = Load("common/bandwidth.png");
@@ -185,9 +173,9 @@ TEST(AssetFont, GlyphsFitTheirAdvanceAndLine) {
     ASSERT_GE(x1, x0) << "empty glyph";
     // Drawn centred on the pen, the glyph spans [pen - 11, pen - 11 + advance]:
     // glyphs that fit it never overlap their neighbours.
-    EXPECT_LE(x1 - x0 + 1, Advance(code));
+    EXPECT_LE(x1 - x0 + 1, QuorFontAdvance(code));
     EXPECT_GE(x0, 32 - 11);
-    EXPECT_LE(x1 + 1, 32 - 11 + Advance(code));
+    EXPECT_LE(x1 + 1, 32 - 11 + QuorFontAdvance(code));
     // Inside the 44-unit line centred on the cell.
     EXPECT_GE(y0, 32 - 22);
     EXPECT_LE(y1, 32 + 22);

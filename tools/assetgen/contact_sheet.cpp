@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gamekit/fontkern.h"
 #include "tools/assetgen/catalog.h"
 #include "tools/assetgen/families.h"
 #include "tools/assetgen/glyphs.h"
@@ -117,7 +118,7 @@ float Text(Canvas& dst, Sheet& font, float x, float y, const std::string& text, 
       w += 30 * st.sx;
       ++i;
     } else if (c >= 32 && c <= 141) {
-      w += TextAdvance(c) * st.sx;
+      w += QuorFontAdvance(c) * st.sx;
     }
     w = std::trunc(w);
   }
@@ -135,7 +136,7 @@ float Text(Canvas& dst, Sheet& font, float x, float y, const std::string& text, 
       a = 56;
     } else if (c >= 32 && c <= 141) {
       f = c - 32;
-      a = TextAdvance(c);
+      a = QuorFontAdvance(c);
     } else {
       f = c - 32;
       a = 28;

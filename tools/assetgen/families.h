@@ -41,8 +41,4 @@ struct NamedSound {
 };
 std::vector<NamedSound> RenderSounds();
 
-// Advance width of a character code in the framework's text layout (pixels
-// of a 64 x 64 glyph cell at size 1): the game's own table, 0 outside 32..126.
-int TextAdvance(int code);
-
 }  // namespace assetgen

@@ -13,25 +13,12 @@
 #include <cmath>
 #include <string>
 
+#include "gamekit/fontkern.h"
 #include "tools/assetgen/glyphs.h"
 #include "tools/assetgen/palette.h"
 
 namespace assetgen {
 
-int TextAdvance(int code) {
-  if (code < 32 || code > 143) return 0;
-  if (code > 126) return 0;
-  switch (code) {
-    case 32: return 24;
-    case 33: case 39: case 44: case 46: case 58: case 59: case 96: case 108: case 124: return 9;
-    case 34: return 17;
-    case 40: case 41: case 91: case 93: return 15;
-    case 42: return 23;
-    case 105: return 11;
-    case 106: case 123: case 125: return 18;
-    default: return 22;
-  }
-}
 
 namespace {
 
@@ -57,7 +44,7 @@ void PaintTextGlyph(Canvas& c, const Shape& s, float top, float bottom) {
 
 Canvas TextGlyph(const Font& f, int code) {
   Canvas c(kCell, kCell);
-  int adv = TextAdvance(code);
+  int adv = QuorFontAdvance(code);
   if (code <= 32 || adv <= 0) return c;
   GlyphOutline probe = f.Glyph(code, kEm, 1.0f, 0, 0);
   if (probe.empty) return c;
