@@ -32,34 +32,30 @@ const float kFormantGain[3] = {1.0f, 0.55f, 0.25f};
 
 }  // namespace
 
-float Curve::At(float t) const {
-  if (pts_.empty()) return 0;
-  if (t <= pts_.front().first) return pts_.front().second;
-  for (size_t i = 1; i < pts_.size(); ++i) {
-    if (t <= pts_[i].first) {
-      const auto& a = pts_[i - 1];
-      const auto& b = pts_[i];
+// The value at t between the two points around it, blended by `blend`;
+// the end values hold outside the points.
+template <class Blend>
+static float Interpolate(const std::vector<std::pair<float, float>>& pts, float t, Blend blend) {
+  if (pts.empty()) return 0;
+  if (t <= pts.front().first) return pts.front().second;
+  for (size_t i = 1; i < pts.size(); ++i) {
+    if (t <= pts[i].first) {
+      const auto& a = pts[i - 1];
+      const auto& b = pts[i];
       float span = b.first - a.first;
       float f = span > 0 ? (t - a.first) / span : 1.0f;
-      return a.second + (b.second - a.second) * f;
+      return blend(a.second, b.second, f);
     }
   }
-  return pts_.back().second;
+  return pts.back().second;
+}
+
+float Curve::At(float t) const {
+  return Interpolate(pts_, t, [](float a, float b, float f) { return a + (b - a) * f; });
 }
 
 float Curve::AtLog(float t) const {
-  if (pts_.empty()) return 0;
-  if (t <= pts_.front().first) return pts_.front().second;
-  for (size_t i = 1; i < pts_.size(); ++i) {
-    if (t <= pts_[i].first) {
-      const auto& a = pts_[i - 1];
-      const auto& b = pts_[i];
-      float span = b.first - a.first;
-      float f = span > 0 ? (t - a.first) / span : 1.0f;
-      return a.second * std::pow(b.second / a.second, f);
-    }
-  }
-  return pts_.back().second;
+  return Interpolate(pts_, t, [](float a, float b, float f) { return a * std::pow(b / a, f); });
 }
 
 void Svf::Run(float in, float cutoffHz, float q, float* low, float* band, float* high) {
