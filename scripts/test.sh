@@ -16,9 +16,11 @@ cmake --preset asan
 cmake --build --preset asan -j"$jobs"
 
 # One X server for the whole run: several xvfb-run at once race for a
-# display number. -displayfd lets the server pick a free one.
+# display number. -displayfd lets the server pick a free one. -noreset:
+# by default the server resets when its last client leaves, and a test
+# connecting during that reset is refused.
 xvfb_log=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$xvfb_log" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$xvfb_log" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$xvfb_log"' EXIT
 for _ in $(seq 100); do [ -s "$xvfb_log" ] && break; sleep 0.1; done

@@ -43,7 +43,7 @@ export BENCH_FRAMES=${BENCH_FRAMES:-600}
 # A private display: -displayfd lets the server pick a free number.
 xvfb_log=$(mktemp)
 results=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$xvfb_log" 2>/dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 1280x720x24 -nolisten tcp 3>"$xvfb_log" 2>/dev/null &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$xvfb_log" "$results"' EXIT
 for _ in $(seq 100); do [ -s "$xvfb_log" ] && break; sleep 0.1; done

@@ -125,7 +125,9 @@ class Display : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string fd = std::to_string(fds[1]);
-    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
+    // -noreset: a server resets when its last client leaves, refusing
+    // connections meanwhile; the test's clients come and go.
+    const char* args[] = {"Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x720x24",
                           "-nolisten", "tcp", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

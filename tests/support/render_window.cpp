@@ -9,6 +9,7 @@
 
 BBGlfwGame* RenderTestHost(int width, int height) {
   static BBGlfwGame* host = [=] {
+    glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
       fputs("glfwInit failed (is DISPLAY set?)\n", stderr);
       abort();
