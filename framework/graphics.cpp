@@ -445,7 +445,6 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   // order, leaving out only the terms that multiply by 0 or 1 (exact), so
   // the device gets the same matrix and the context ends as it began.
   float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy, e0 = c->m_tx, f0 = c->m_ty;
-  int tformed = c->m_tformed;
   float e = x * a + y * cx + e0;
   float g = x * b + y * d + f0;
   float cs, sn;
@@ -460,14 +459,7 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   c->p_Validate();
   DrawFrame(image, f, 0, 0);  // the handle is in the matrix
 
-  c->m_ix = a;
-  c->m_iy = b;
-  c->m_jx = cx;
-  c->m_jy = d;
-  c->m_tx = e0;
-  c->m_ty = f0;
-  c->m_tformed = tformed;
-  c->m_matDirty = 1;  // the device still has the image's matrix
+  StoreMatrix(c, a, b, cx, d, e0, f0);  // dirty: the device still has the image's matrix
   return 0;
 }
 
