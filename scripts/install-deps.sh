@@ -18,8 +18,10 @@ packages=(
   libstb-dev libvorbis-dev fonts-dejavu-core
   # desktop under test: display server, input, screenshots, sound tools
   xvfb xauth x11-utils xdotool imagemagick sox vorbis-tools
-  # benchmark peers
-  love libsdl2-dev
+  # benchmark peers and load generators
+  love libsdl2-dev wrk
+  # the score service: HTTP, embedded store, PostgreSQL store and its test server
+  libboost-dev libsqlite3-dev sqlite3 libpqxx-dev libpq-dev postgresql
 )
 
 missing=()
