@@ -13,13 +13,12 @@
 #include "gamekit/profile.h"
 #include "gamekit/quor.h"
 #include "gamekit/sound.h"
+#include "game/title.h"
 
 // ---------------------------------------------------------------------------
 // The title
 // ---------------------------------------------------------------------------
 
-static const int kGameNumber = 504;
-static const char kKeyword[] = "Xkmy iqki mjm hxijz ynog yosc wrkdf qlocki evening gentle";
 static const char kGameTune[] = "Wandering";
 
 c_MyGame* c_MyGame::m_new() {
@@ -32,8 +31,8 @@ c_MyGame* c_MyGame::m_new() {
 // ---------------------------------------------------------------------------
 
 int c_MyGame::p_OnCreate() {
-  bb_quor_SetGameNumber(kGameNumber);
-  bb_quor_SetKeyword(kKeyword);
+  bb_quor_SetGameNumber(kHuddlewickGameNumber);
+  bb_quor_SetKeyword(kHuddlewickKeyword);
   bb_quor_AllowName(1);
   bb_quor_AllowMouseAnalogue(1);
   bb_quor_MixControls(1);
