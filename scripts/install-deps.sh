@@ -22,6 +22,8 @@ packages=(
   love libsdl2-dev wrk
   # the score service: HTTP, embedded store, PostgreSQL store and its test server
   libboost-dev libsqlite3-dev sqlite3 libpqxx-dev libpq-dev postgresql
+  # test peers: small loopback servers and a plain HTTP client
+  python3 curl
 )
 
 missing=()
