@@ -125,6 +125,25 @@ String bb_quor_SaveText() {
   const int g = bb_quor_QUOR_GameNum;
   bb_quor_QUOR_Set[SET_GAME_NUMBER] = g;
 
+  // Fields 1..221 by position, then the scores with their block checksums.
+  int head[SAVE_SCORES];
+  int s = 0;
+  for (int i = 0; i < SET_SAVED_COUNT; ++i) {
+    head[SAVE_SETTINGS + i] = bb_quor_QUOR_Set[i];
+    s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
+  }
+  head[SAVE_SETTINGS_CHECK] = s;
+
+  int p = 0;
+  for (int i = 0; i < USERNAME_COUNT; ++i) {
+    head[SAVE_NAME + i] = bb_quor_QUOR_Username[i];
+    p = Rem(Add(p, bb_quor_QUOR_Username[i]), SettingsModulus());
+  }
+  p = Rem(Add(p, bb_quor_QUOR_UserIDA), SettingsModulus());
+  head[SAVE_USER_ID_A] = bb_quor_QUOR_UserIDA;
+  head[SAVE_USER_ID_B] = bb_quor_QUOR_UserIDB;
+  head[SAVE_PROFILE_CHECK] = Rem(Add(p, bb_quor_QUOR_UserIDB), SettingsModulus());
+
   c_StringStack* out = (new c_StringStack)->m_new2();
   String bar("|");
   auto field = [&](int v) {
@@ -132,23 +151,7 @@ String bb_quor_SaveText() {
     out->p_Push4(bar);
   };
   out->p_Push4(String(kHeader) + bar);
-
-  int s = 0;
-  for (int i = 0; i < SET_SAVED_COUNT; ++i) {
-    field(bb_quor_QUOR_Set[i]);
-    s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
-  }
-  field(s);
-
-  int p = 0;
-  for (int c : bb_quor_QUOR_Username) {
-    field(c);
-    p = Rem(Add(p, c), SettingsModulus());
-  }
-  p = Rem(Add(p, bb_quor_QUOR_UserIDA), SettingsModulus());
-  field(bb_quor_QUOR_UserIDA);
-  field(bb_quor_QUOR_UserIDB);
-  field(Rem(Add(p, bb_quor_QUOR_UserIDB), SettingsModulus()));
+  for (int f = SAVE_HEADER + 1; f < SAVE_SCORES; ++f) field(head[f]);
 
   int r = 0;
   for (int m = 0; m < SCORE_COUNT; ++m) {
@@ -175,46 +178,47 @@ int bb_quor_Load() {
   bb_quor_SetDefaults();
   bb_quor_QUOR_UserIDA = 0;
   bb_quor_NewUser();
-  if (f[0] != String(kHeader)) return 0;
+  if (f[SAVE_HEADER] != String(kHeader)) return 0;
 
   int s = 0;
-  for (int i = 1; i <= SET_SAVED_COUNT && i < n; ++i) {
-    bb_quor_QUOR_Set[i - 1] = f[i].ToInt();
-    s = Rem(Add(s, bb_quor_QUOR_Set[i - 1]), SettingsModulus());
+  for (int i = 0; i < SET_SAVED_COUNT && SAVE_SETTINGS + i < n; ++i) {
+    bb_quor_QUOR_Set[i] = f[SAVE_SETTINGS + i].ToInt();
+    s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
   }
-  if (n > 202 && f[202].ToInt() != s) bb_quor_SetDefaults();
+  if (n > SAVE_SETTINGS_CHECK && f[SAVE_SETTINGS_CHECK].ToInt() != s) bb_quor_SetDefaults();
   if (bb_quor_QUOR_Set[SET_GAME_NUMBER] != bb_quor_QUOR_GameNum) {
     bb_quor_SetDefaults();
     return 0;
   }
 
   int p = 0;
-  for (int i = 203; i <= 218 && i < n; ++i) {
-    bb_quor_QUOR_Username[i - 203] = f[i].ToInt();
-    p = Rem(Add(p, bb_quor_QUOR_Username[i - 203]), SettingsModulus());
+  for (int i = 0; i < USERNAME_COUNT && SAVE_NAME + i < n; ++i) {
+    bb_quor_QUOR_Username[i] = f[SAVE_NAME + i].ToInt();
+    p = Rem(Add(p, bb_quor_QUOR_Username[i]), SettingsModulus());
   }
-  if (n > 219) {
-    bb_quor_QUOR_UserIDA = f[219].ToInt();
+  if (n > SAVE_USER_ID_A) {
+    bb_quor_QUOR_UserIDA = f[SAVE_USER_ID_A].ToInt();
     p = Rem(Add(p, bb_quor_QUOR_UserIDA), SettingsModulus());
-    if (n > 220) {
-      bb_quor_QUOR_UserIDB = f[220].ToInt();
+    if (n > SAVE_USER_ID_B) {
+      bb_quor_QUOR_UserIDB = f[SAVE_USER_ID_B].ToInt();
       p = Rem(Add(p, bb_quor_QUOR_UserIDB), SettingsModulus());
-      if (n > 221 && f[221].ToInt() != p) {
+      if (n > SAVE_PROFILE_CHECK && f[SAVE_PROFILE_CHECK].ToInt() != p) {
         bb_quor_QUOR_UserIDA = 0;
         bb_quor_QUOR_UserIDB = 0;
         bb_quor_NewUser();
       }
     }
-  } else if (bb_quor_QUOR_UserIDA == 0) {
-    bb_quor_NewUser();
   }
+  // A save that holds no user (date half 0) gets one now; its time is added
+  // onto the time half just read.
+  if (bb_quor_QUOR_UserIDA == 0) bb_quor_NewUser();
 
   if (bb_quor_QUOR_Set[SET_OVERSCAN] > 0) bb_quor_QUOR_Set[SET_OVERSCAN] = 0;
   bb_quor_QUOR_Set[SET_SCREENSHOT_MODE] = 0;
   bb_quor_QUOR_ScreenshotMode = 0;
   bb_quor_QUOR_DebugMode = bb_quor_QUOR_Set[SET_SHOW_FRAMERATE];
 
-  int at = 222, r = 0;
+  int at = SAVE_SCORES, r = 0;
   for (int m = 0; m < SCORE_COUNT; ++m) {
     if (at < n) bb_quor_QUOR_Score[m] = f[at].ToInt();
     r = BlockStep(r, m, bb_quor_QUOR_Score[m]);

@@ -37,7 +37,22 @@ const int USERNAME_SHOWN = 13;
 const int SCORE_COUNT = 10000;   // score slots
 const int SCORE_BLOCK = 32;      // slots per block checksum
 const int SCRAMBLE_COUNT = 64;
+
+// Save-text field positions, used by both the writer and the reader (see
+// the table above).
+const int SAVE_HEADER = 0;
+const int SAVE_SETTINGS = 1;          // settings entries 0..200
+const int SAVE_SETTINGS_CHECK = 202;
+const int SAVE_NAME = 203;            // name codes 0..15
+const int SAVE_USER_ID_A = 219;
+const int SAVE_USER_ID_B = 220;
+const int SAVE_PROFILE_CHECK = 221;
+const int SAVE_SCORES = 222;          // scores with their block checksums, to the end
 const int SAVE_FIELD_COUNT = 10534;
+static_assert(SAVE_SETTINGS_CHECK == SAVE_SETTINGS + SET_SAVED_COUNT, "settings end at their check");
+static_assert(SAVE_USER_ID_A == SAVE_NAME + USERNAME_COUNT, "the id follows the name");
+static_assert(SAVE_FIELD_COUNT == SAVE_SCORES + SCORE_COUNT + SCORE_COUNT / SCORE_BLOCK,
+              "one block checksum per whole block of scores");
 
 // Score slots of game type t (1 Easy, 2 Normal, 3 Hard):
 //   20t + 0..4   the five best results, best first

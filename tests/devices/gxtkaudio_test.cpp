@@ -31,7 +31,7 @@
 
 #include "devices/gxtkaudio.h"
 #include "host/glfwgame.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace {
 

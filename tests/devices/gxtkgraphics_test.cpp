@@ -1,3 +1,4 @@
+// test-label: xvfb
 // The graphics device, rendering for real into the host's window (Mesa's
 // software rasteriser under Xvfb) and reading the pixels back: colour
 // packing, premultiplied pixels, blending, scissor, primitives, batching
@@ -12,7 +13,7 @@
 
 #include "devices/gxtkgraphics.h"
 #include "host/glfwgame.h"
-#include "tests/support/render_window.h"
+#include "tests/fixtures/render_window.h"
 
 namespace {
 

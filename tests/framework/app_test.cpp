@@ -11,7 +11,7 @@
 
 #include "framework/app.h"
 #include "framework/input.h"
-#include "tests/host/test_host.h"
+#include "tests/fixtures/test_host.h"
 
 namespace {
 

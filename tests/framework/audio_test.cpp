@@ -12,7 +12,7 @@
 
 #include "framework/audio.h"
 #include "host/glfwgame.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace {
 

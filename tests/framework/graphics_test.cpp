@@ -1,3 +1,4 @@
+// test-label: xvfb
 // The graphics API: the matrix (composition, stack, lazy sending), state
 // reset per frame, scissor truncation, frames cut from strips and grids
 // with padding and handles, the runtime errors of images, the default
@@ -15,8 +16,8 @@
 #include "framework/app.h"
 #include "framework/graphics.h"
 #include "host/glfwgame.h"
-#include "tests/support/child_process.h"
-#include "tests/support/render_window.h"
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/render_window.h"
 
 namespace {
 

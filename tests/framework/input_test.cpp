@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/input.h"
-#include "tests/host/test_host.h"
+#include "tests/fixtures/test_host.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// test-label: xvfb serial
 // End to end: the real huddlewick binary on the X display, driven with
 // xdotool like a player at the keyboard. Start, main menu, an "Easy" game,
 // a few items thrown, standing still until a bear hugs the player, back to
@@ -34,7 +35,7 @@
 
 #include <stb/stb_image.h>
 
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 extern char** environ;
 

@@ -19,7 +19,7 @@
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
 #include "gamekit/particles.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
 #include "gamekit/quor.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

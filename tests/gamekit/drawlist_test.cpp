@@ -10,7 +10,7 @@
 #include "framework/graphics.h"
 #include "gamekit/controls.h"
 #include "gamekit/quor.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

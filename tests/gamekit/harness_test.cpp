@@ -1,13 +1,13 @@
 // The scripted-session harness, headless: a real application object driven
 // update by update with synthetic input and a fake clock.
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/input.h"
 #include "gamekit/controls.h"
 #include "gamekit/quor.h"
-#include "tests/gamekit/space_app.h"
+#include "tests/fixtures/space_app.h"
 
 namespace {
 

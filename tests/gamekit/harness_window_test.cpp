@@ -1,13 +1,14 @@
+// test-label: xvfb
 // The scripted-session harness with a real window on the X display: any
 // update can be rendered into a PNG.
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <unistd.h>
 
 #include "framework/input.h"
-#include "tests/gamekit/space_app.h"
+#include "tests/fixtures/space_app.h"
 
 namespace {
 

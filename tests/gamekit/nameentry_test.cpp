@@ -18,7 +18,7 @@
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
 #include "gamekit/profile.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

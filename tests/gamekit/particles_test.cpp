@@ -7,7 +7,7 @@
 #include "framework/random.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/quor.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/game.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 
@@ -32,11 +35,8 @@ class Profile : public ::testing::Test {
   MemoryHost host;
 
   void SetUp() override {
-    BBGame::_game = &host;
-    for (int& s : bb_quor_QUOR_Set) s = 0;
-    for (int& s : bb_quor_QUOR_Score) s = 0;
-    for (int& c : bb_quor_QUOR_Username) c = 0;
-    bb_quor_QUOR_UserIDA = bb_quor_QUOR_UserIDB = 0;
+    hw::ResetRuntime();    // the collector started, every global at its initial value
+    BBGame::_game = &host;  // until the next ResetRuntime
     bb_quor_SetGameNumber(504);
     bb_quor_SetKeyword("Xkmy iqki mjm hxijz ynog yosc wrkdf qlocki evening gentle");
   }
@@ -95,6 +95,41 @@ TEST_F(Profile, SaveThenLoadRestoresEverything) {
   EXPECT_EQ(std::vector<int>(bb_quor_QUOR_Score, bb_quor_QUOR_Score + SCORE_COUNT), scores);
 }
 
+// Check values worked out by hand from the rules in profile.h, for game
+// number 504 (moduli 1504 and 12 829), so a slip in the arithmetic shows
+// even though the writer and the reader would agree with each other.
+TEST_F(Profile, CheckValuesAreTheDocumentedSums) {
+  struct {
+    const char* what;
+    int set0, set1;  // settings 0 and 1; all others 0 but entry 6, stamped 504
+    int score0, scoreAll;  // score 0, and every other score of block 0
+    int settingsCheck, profileCheck, blockCheck;
+  } cases[] = {
+      // 7 - 3 + 504; ids 20261208 and 130509042: 824, then 266; 528 + 32 * 504 = 16656 -> 3827
+      {"small values", 7, -3, 0, 0, 508, 266, 3827},
+      // 2000 rem 1504 = 496, - 3, + 504; 528 + 32 * (100 + 504) = 19856 -> 7027
+      {"wrapping sums", 2000, -3, 100, 100, 997, 266, 7027},
+      // 1 - 20000 + 504 = -19495 rem 12829 = -6666 (the sign follows the
+      // dividend), then + 527 + 31 * 504 = 9485
+      {"negative remainder", 7, -3, -20000, 0, 508, 266, 9485},
+  };
+  for (const auto& c : cases) {
+    std::fill(bb_quor_QUOR_Set, bb_quor_QUOR_Set + SET_SAVED_COUNT, 0);
+    bb_quor_QUOR_Set[0] = c.set0;
+    bb_quor_QUOR_Set[1] = c.set1;
+    std::fill(bb_quor_QUOR_Username, bb_quor_QUOR_Username + USERNAME_COUNT, 0);
+    bb_quor_QUOR_UserIDA = 20261208;
+    bb_quor_QUOR_UserIDB = 130509042;
+    std::fill(bb_quor_QUOR_Score, bb_quor_QUOR_Score + SCORE_COUNT, c.scoreAll);
+    bb_quor_QUOR_Score[0] = c.score0;
+
+    Array<String> f = bb_quor_SaveText().Split("|");
+    EXPECT_EQ(f[SAVE_SETTINGS_CHECK].ToInt(), c.settingsCheck) << c.what;
+    EXPECT_EQ(f[SAVE_PROFILE_CHECK].ToInt(), c.profileCheck) << c.what;
+    EXPECT_EQ(f[SAVE_SCORES + SCORE_BLOCK].ToInt(), c.blockCheck) << c.what;
+  }
+}
+
 TEST_F(Profile, TamperedScoreZeroesExactlyItsBlock) {
   struct {
     int slot;
@@ -104,7 +139,7 @@ TEST_F(Profile, TamperedScoreZeroesExactlyItsBlock) {
     Fill();
     bb_quor_Save();
     std::vector<int> before(bb_quor_QUOR_Score, bb_quor_QUOR_Score + SCORE_COUNT);
-    Tamper(222 + c.slot + c.slot / SCORE_BLOCK, "123");
+    Tamper(SAVE_SCORES + c.slot + c.slot / SCORE_BLOCK, "123");
     bb_quor_Load();
     int block = c.slot / SCORE_BLOCK;
     for (int m = 0; m < SCORE_COUNT; ++m) {
@@ -119,7 +154,7 @@ TEST_F(Profile, TamperedScoreZeroesExactlyItsBlock) {
 TEST_F(Profile, TamperedNameGivesANewId) {
   Fill();
   bb_quor_Save();
-  Tamper(203 + 6, "40");  // name code 6
+  Tamper(SAVE_NAME + 6, "40");  // name code 6
   bb_quor_Load();
   EXPECT_EQ(bb_quor_MyName().ToUtf8().substr(0, 4), "Name");
   EXPECT_EQ(bb_quor_QUOR_Username[6], 40);  // codes past the fourth stay as read
@@ -127,12 +162,29 @@ TEST_F(Profile, TamperedNameGivesANewId) {
   EXPECT_EQ(bb_quor_QUOR_UserIDB / 1000, 130509);
 }
 
+// A save with a valid checksum but no user (date half 0) gets a new id on
+// load; the new time is added onto the time half that was read.
+TEST_F(Profile, SavedProfileWithoutAnIdGetsOne) {
+  Fill();
+  bb_quor_QUOR_UserIDA = 0;
+  bb_quor_QUOR_UserIDB = 5;
+  bb_quor_Save();
+  bb_quor_Load();
+  EXPECT_EQ(bb_quor_QUOR_UserIDA, 20261208);
+  const int added = bb_quor_QUOR_UserIDB - 5 - 130509000;  // 13:05:09 and a random 0..999
+  EXPECT_GE(added, 0);
+  EXPECT_LE(added, 999);
+  // As for any new user, the first four name codes read "Name"; the rest stay.
+  EXPECT_EQ(bb_quor_MyName().ToUtf8().substr(0, 4), "Name");
+  EXPECT_EQ(bb_quor_QUOR_Username[6], 33 + 6);
+}
+
 TEST_F(Profile, BadSettingsChecksumReappliesDefaultsOverTheValuesRead) {
   Fill();
   bb_quor_QUOR_Set[SET_MUSIC_VOLUME] = 3;
   bb_quor_QUOR_Set[40] = 9;
   bb_quor_Save();
-  Tamper(202, "1");
+  Tamper(SAVE_SETTINGS_CHECK, "1");
   bb_quor_Load();
   EXPECT_EQ(bb_quor_QUOR_Set[SET_MUSIC_VOLUME], 7);  // a default
   EXPECT_EQ(bb_quor_QUOR_Set[40], 9);                // not a default: kept
@@ -156,11 +208,34 @@ TEST_F(Profile, ForeignEmptyOrOtherGamesTextGivesDefaults) {
 
   // Another title's stamp: the settings load, then defaults; nothing else.
   host.stored = ours;
-  Tamper(1 + SET_GAME_NUMBER, "505");
+  Tamper(SAVE_SETTINGS + SET_GAME_NUMBER, "505");
   for (int& s : bb_quor_QUOR_Score) s = 77;
   bb_quor_Load();
   EXPECT_EQ(bb_quor_QUOR_Score[100], 77);
   EXPECT_EQ(bb_quor_QUOR_UserIDA, 20261208);
+}
+
+// Known pairs worked out by hand: table[i] = (keyword[i mod length] + i + G)
+// rem 92; a running a += table[i] (rem 92); out = (v + a) rem 92 + 32.
+TEST_F(Profile, ScrambleKnownPairs) {
+  struct {
+    const char* keyword;
+    int game;
+    const char* plain;
+    const char* scrambled;
+  } cases[] = {
+      // "A" and 504: table[i] = (17 + i) rem 92; a = 17, 35, 54
+      {"A", 504, "   ", "1CV"},
+      // v = 65, 0 ("~" is above 123), 90
+      {"A", 504, "a~z", "rCT"},
+      // "Hi" and 7: table 79, 21, 81; a = 79, 8, 89; v = 39, 79, 1
+      {"Hi", 7, "Go!", ":wz"},
+  };
+  for (const auto& c : cases) {
+    bb_quor_SetGameNumber(c.game);
+    bb_quor_SetKeyword(c.keyword);
+    EXPECT_EQ(bb_quor_Scramble(c.plain).ToUtf8(), c.scrambled) << c.keyword << " " << c.plain;
+  }
 }
 
 TEST_F(Profile, Scramble) {

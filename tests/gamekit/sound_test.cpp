@@ -11,7 +11,7 @@
 
 #include "framework/random.h"
 #include "gamekit/quor.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "host/data.h"
 #include "host/glfwgame.h"
-#include "tests/host/test_host.h"
+#include "tests/fixtures/test_host.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +98,9 @@ TEST_F(Files, LoadStateWithoutAFileIsEmpty) {
   EXPECT_EQ(host.LoadState().Length(), 0);
 }
 
+// Not tested: that the new file is flushed to disk (fsync) before the
+// rename. Without it a save reads back the same until the machine loses
+// power, which a test cannot bring about; the order is kept by review.
 TEST_F(Files, SaveReplacesTheFileInsteadOfRewritingIt) {
   WriteFile(Path(".kavrinstate"), "old profile");
   chmod(Path(".kavrinstate").c_str(), 0640);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/glfwgame.h"
-#include "tests/host/test_host.h"
+#include "tests/fixtures/test_host.h"
 
 namespace {
 

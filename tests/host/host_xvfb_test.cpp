@@ -1,3 +1,4 @@
+// test-label: xvfb
 // The host with a real GLFW window: key presses typed with xdotool reach the
 // input device with the right codes and characters, the close button ends
 // the program with status 0, and losing focus or re-creating the window
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 extern char** environ;
 

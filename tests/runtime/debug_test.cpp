@@ -4,7 +4,7 @@
 
 #include "runtime/array.h"
 #include "runtime/debug.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace {
 

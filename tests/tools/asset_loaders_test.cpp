@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "devices/gxtkaudio.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gamekit/fontkern.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace fs = std::filesystem;
 

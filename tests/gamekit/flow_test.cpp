@@ -28,7 +28,7 @@
 #include "gamekit/quor.h"
 #include "gamekit/sound.h"
 #include "host/game.h"
-#include "tests/gamekit/harness.h"
+#include "tests/fixtures/harness.h"
 
 namespace {
 
