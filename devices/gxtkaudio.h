@@ -1,4 +1,4 @@
-// The audio device on OpenAL, and the WAV and Ogg Vorbis readers.
+// The audio device on OpenAL. Files are decoded by codec/readers.
 //
 // gxtkAudio (one object, gxtkAudio::audio) owns 32 sound channels (0..31)
 // and the music channel (32). Each channel is one OpenAL source, created on
@@ -19,31 +19,17 @@
 // the next FlushDiscarded that finds it detached; a buffer still in use
 // stays queued for a later flush.
 //
-// Readers. LoadWAV and LoadOGG decode a whole open file to interleaved
-// little-endian PCM in a malloc'd block. Hostile input is expected: every
-// size read from a file is checked against the file's real length before
-// anything is allocated; the Ogg decoder works in a fixed arena of
-// GXTK_OGG_DECODER_BYTES and its output is capped at GXTK_MAX_DECODED_BYTES.
-// A file they cannot decode gives null.
-//
 // Main thread only.
 #pragma once
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <cstdio>
-
 #include "runtime/object.h"
 
 const int GXTK_SOUND_CHANNELS = 32;  // channels 0..31 play sounds
 const int GXTK_MUSIC_CHANNEL = 32;   // the one music channel
 const int GXTK_CHANNELS = 33;        // records in gxtkAudio::channels
-const int GXTK_OGG_BLOCK = 4096;     // frames of headroom kept in the Ogg output
-// An Ogg decoding to more is refused (about 25 minutes of 44.1 kHz stereo).
-const int GXTK_MAX_DECODED_BYTES = 256 << 20;
-// The Ogg decoder's whole working memory (a 6-channel file needs ~0.8 MiB).
-const int GXTK_OGG_DECODER_BYTES = 4 << 20;
 
 // Channel states.
 enum {
@@ -125,22 +111,3 @@ class gxtkAudio : public Object {
 void FlushDiscarded();
 // Buffer names queued for deletion (for tests and diagnostics).
 int gxtkDiscardedCount();
-
-// ---------------------------------------------------------------------------
-// Readers
-// ---------------------------------------------------------------------------
-
-// Decode a whole open file to PCM. On success: a malloc'd block the caller
-// frees, with its frame count, channels, bytes per sample and rate in the
-// four outputs. On failure: null, outputs untouched. The file stays open.
-//
-// LoadWAV: RIFF, WAVE, then "fmt " (PCM only, at least 16 bytes; extra
-// bytes skipped), then chunks up to the first "data" (others skipped).
-// Any sample size and channel count pass; a header giving no whole frame
-// (zero channels or sample bytes), sizes past the end of the file or a data
-// chunk holding no whole frame give null.
-// LoadOGG: 16-bit samples; null when the stream cannot be opened, holds no
-// samples or decodes to more than GXTK_MAX_DECODED_BYTES. A stream that
-// breaks off after its headers gives what was decoded before the break.
-unsigned char* LoadWAV(FILE* f, int* length, int* channels, int* format, int* hertz);
-unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz);

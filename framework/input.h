@@ -1,4 +1,4 @@
-// The input module: the key codes and the input device.
+// The input module: the input device (the key codes are host/keycodes.h).
 //
 // c_InputDevice turns the host's input events (delivered by the delegate,
 // framework/app.h) into state the game polls once per update: held keys,
@@ -13,110 +13,12 @@
 // creation; no event allocates. Main thread only.
 #pragma once
 
+#include "host/keycodes.h"  // the key codes KEY_...
 #include "runtime/object.h"
 
 // ---------------------------------------------------------------------------
-// Key codes
+// Limits
 // ---------------------------------------------------------------------------
-
-const int KEY_LMB = 1;  // mirrored with KEY_TOUCH0
-const int KEY_RMB = 2;
-const int KEY_MMB = 3;
-const int KEY_BACKSPACE = 8;
-const int KEY_TAB = 9;
-const int KEY_ENTER = 13;
-const int KEY_SHIFT = 16;
-const int KEY_CONTROL = 17;
-const int KEY_ESCAPE = 27;
-const int KEY_SPACE = 32;
-const int KEY_PAGEUP = 33;
-const int KEY_PAGEDOWN = 34;
-const int KEY_END = 35;
-const int KEY_HOME = 36;
-const int KEY_LEFT = 37;
-const int KEY_UP = 38;
-const int KEY_RIGHT = 39;
-const int KEY_DOWN = 40;
-const int KEY_INSERT = 45;
-const int KEY_DELETE = 46;
-const int KEY_0 = 48;  // KEY_0 + n for digit n
-const int KEY_1 = 49;
-const int KEY_2 = 50;
-const int KEY_3 = 51;
-const int KEY_4 = 52;
-const int KEY_5 = 53;
-const int KEY_6 = 54;
-const int KEY_7 = 55;
-const int KEY_8 = 56;
-const int KEY_9 = 57;
-const int KEY_A = 65;  // KEY_A + n for the n-th letter
-const int KEY_B = 66;
-const int KEY_C = 67;
-const int KEY_D = 68;
-const int KEY_E = 69;
-const int KEY_F = 70;
-const int KEY_G = 71;
-const int KEY_H = 72;
-const int KEY_I = 73;
-const int KEY_J = 74;
-const int KEY_K = 75;
-const int KEY_L = 76;
-const int KEY_M = 77;
-const int KEY_N = 78;
-const int KEY_O = 79;
-const int KEY_P = 80;
-const int KEY_Q = 81;
-const int KEY_R = 82;
-const int KEY_S = 83;
-const int KEY_T = 84;
-const int KEY_U = 85;
-const int KEY_V = 86;
-const int KEY_W = 87;
-const int KEY_X = 88;
-const int KEY_Y = 89;
-const int KEY_Z = 90;
-const int KEY_NUM0 = 96;  // KEY_NUM0 + n for keypad digit n
-const int KEY_NUM1 = 97;
-const int KEY_NUM2 = 98;
-const int KEY_NUM3 = 99;
-const int KEY_NUM4 = 100;
-const int KEY_NUM5 = 101;
-const int KEY_NUM6 = 102;
-const int KEY_NUM7 = 103;
-const int KEY_NUM8 = 104;
-const int KEY_NUM9 = 105;
-const int KEY_NUMMULTIPLY = 106;
-const int KEY_NUMADD = 107;
-const int KEY_NUMSUBTRACT = 109;
-const int KEY_NUMDECIMAL = 110;
-const int KEY_NUMDIVIDE = 111;
-const int KEY_F1 = 112;  // KEY_F1 + n - 1 for Fn
-const int KEY_F2 = 113;
-const int KEY_F3 = 114;
-const int KEY_F4 = 115;
-const int KEY_F5 = 116;
-const int KEY_F6 = 117;
-const int KEY_F7 = 118;
-const int KEY_F8 = 119;
-const int KEY_F9 = 120;
-const int KEY_F10 = 121;
-const int KEY_F11 = 122;
-const int KEY_F12 = 123;
-const int KEY_SEMICOLON = 186;
-const int KEY_EQUALS = 187;
-const int KEY_COMMA = 188;
-const int KEY_MINUS = 189;
-const int KEY_PERIOD = 190;
-const int KEY_SLASH = 191;
-const int KEY_TILDE = 192;
-const int KEY_OPENBRACKET = 219;
-const int KEY_BACKSLASH = 220;
-const int KEY_CLOSEBRACKET = 221;
-const int KEY_QUOTES = 222;
-const int KEY_JOY0 = 256;    // + 32 * port + button (buttons 0-31, ports 0-3)
-const int KEY_TOUCH0 = 384;  // + finger (0-31); finger 0 mirrored with KEY_LMB
-const int KEY_BACK = 416;    // ends the application when pressed
-const int KEY_CLOSE = 432;   // the window's close button; ends the application
 
 const int BB_INPUT_KEYS = 512;        // valid query codes are 1..511
 const int BB_INPUT_HITS = 33;         // hits counted between two updates

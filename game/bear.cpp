@@ -7,19 +7,13 @@
 // that order so the limbs lie under the body and the head on top. The limbs
 // swing on a sine of the time value, the two sides in opposite phase; a
 // tumbling bear (rotation not 0) is frozen in one rigid pose.
-#include <cmath>
 
-#include "framework/graphics.h"
+#include "framework/math.h"
+#include "game/assets.h"
 #include "game/mygame.h"
 #include "gamekit/drawlist.h"
 
 namespace {
-
-const int kFluffySlot = 1;
-
-// Sine of an angle in degrees, as a float.
-float SinDeg(float degrees) { return static_cast<float>(std::sin(degrees * bb_graphics_D2R)); }
-float CosDeg(float degrees) { return static_cast<float>(std::cos(degrees * bb_graphics_D2R)); }
 
 // One furry ball: size, own rotation, and its place at direction angle theta
 // (0 is straight up, clockwise) and distances r across, r2 up from (x, y).
@@ -27,7 +21,7 @@ void Ball(int frame, float x, float y, float size, float rotation, float theta, 
           float r2) {
   bb_quor_SetSize(size, size);
   bb_quor_SetRot(rotation);
-  bb_quor_DrawImg(kFluffySlot, x + r * SinDeg(theta), y - r2 * CosDeg(theta), frame);
+  bb_quor_DrawImg(IMG_FLUFFY, x + r * bb_math_Sin(theta), y - r2 * bb_math_Cos(theta), frame);
 }
 
 // {left, right, facing the viewer} by direction.
@@ -44,8 +38,8 @@ int c_MyGame::p_Ted(int frame, int spin, float x, float y, float time, float rot
   const float R = rotation;
   const int d = direction;
   const float h = R == 0 ? (time + 5) * 0.25f : 0;  // tumbling bears hold still
-  const float A = SinDeg(h);                         // first arm, second leg
-  const float B = SinDeg(h + 180);                   // the other side, opposite phase
+  const float A = bb_math_Sin(h);                         // first arm, second leg
+  const float B = bb_math_Sin(h + 180);                   // the other side, opposite phase
   const float twist = R + static_cast<float>(spin);  // every ball's own turn
   const bool walking = d != 0;
 
@@ -75,7 +69,7 @@ int c_MyGame::p_Ted(int frame, int spin, float x, float y, float time, float rot
        24 - 6 * A);
 
   // Body: the bear's own fur angle does not turn it, only a slow sway.
-  Ball(frame, x, y, 0.4f, R + 3 * SinDeg(h + 128), 0, 0, 0);
+  Ball(frame, x, y, 0.4f, R + 3 * bb_math_Sin(h + 128), 0, 0, 0);
 
   // Ears and head sway together with 3A.
   const float headTurn = twist + 220 - 3 * A;

@@ -10,6 +10,7 @@
 #include "game/mygame.h"
 
 #include "framework/app.h"
+#include "game/assets.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
@@ -18,7 +19,6 @@
 #include "gamekit/sound.h"
 #include "runtime/debug.h"
 
-static bool Down(int element) { return bb_quor_PlayKey(element, PLAYER_ANY) != 0; }
 static bool PointerDown() { return bb_quor_mdAll > 0; }
 static int Max(int a, int b) { return a > b ? a : b; }
 
@@ -43,9 +43,9 @@ int c_MyGame::p_MainMenu() {
   if (menu[MENU_INTRO] <= 139) menu[MENU_INTRO] += 4;
   if (menu[MENU_INTRO] > 140) menu[MENU_INTRO] = 140;
   bb_quor_SetSize(0.85f);
-  bb_quor_DrawImg(68, w / 2.0f, h / 2.0f - Max(140 - b, 0) * 8, 0);
-  bb_quor_DrawImg(68, w / 2.0f - Max(120 - b, 0) * 8, h / 2.0f, 2);
-  bb_quor_DrawImg(68, w / 2.0f, h / 2.0f + Max(100 - b, 0) * 8, 1);
+  bb_quor_DrawImg(IMG_MENU, w / 2.0f, h / 2.0f - Max(140 - b, 0) * 8, 0);
+  bb_quor_DrawImg(IMG_MENU, w / 2.0f - Max(120 - b, 0) * 8, h / 2.0f, 2);
+  bb_quor_DrawImg(IMG_MENU, w / 2.0f, h / 2.0f + Max(100 - b, 0) * 8, 1);
 
   if (menu[MENU_PAGE] == PAGE_DIFFICULTY) {
     int picked = p_Menu_Basic({"Easy", "Normal", "Hard"});
@@ -71,9 +71,9 @@ int c_MyGame::p_MainMenu() {
 
   bb_quor_ResetDraw();
   bb_quor_SetSize(0.4f);
-  bb_quor_DrawImg(69, w / 2.0f, (16.0f - Max(100 - b, 0)) * 8, 0);
+  bb_quor_DrawImg(IMG_LOGO, w / 2.0f, (16.0f - Max(100 - b, 0)) * 8, 0);
   bb_quor_SetSize(1);
-  bb_quor_DrawImg(90, w - 64.0f, 48, 10);
+  bb_quor_DrawImg(IMG_ICONS, w - 64.0f, 48, 10);
   // The scoreboard rides in with the difficulty list: fully on screen, at
   // the right, once the panel has slid away.
   bb_quor_Draw_Scoreboard(3.0f * w + m - kScoreboardInset, h - 190.0f);
@@ -101,31 +101,31 @@ int c_MyGame::p_Menu_A_Plus() {
       if (kdis[0] == 0) {
         c = row;
         bb_quor_LockKeys();
-        bb_quor_PlaySFX(98);
+        bb_quor_PlaySFX(SFX_MOVE);
       }
     } else {
       pressed = row;
     }
   }
 
-  if (Down(CTL_UP) && c > 0 && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_UP) && c > 0 && kdis[0] == 0) {
     c -= 1;
     bb_quor_LockKeys();
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
   }
-  if (Down(CTL_DOWN) && c < rows - 1 && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && c < rows - 1 && kdis[0] == 0) {
     c += 1;
     bb_quor_LockKeys();
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
   }
-  if (Down(CTL_ACTION1)) pressed = c;
-  if (!PointerDown() && !Down(CTL_UP) && !Down(CTL_DOWN) && !Down(CTL_ACTION1) &&
-      !Down(CTL_ACTION2)) {
+  if (bb_quor_Held(CTL_ACTION1)) pressed = c;
+  if (!PointerDown() && !bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
+      !bb_quor_Held(CTL_ACTION2)) {
     kdis[0] = 0;
   }
 
   if (pressed >= 0 && pressed == c && kdis[0] == 0) {
-    bb_quor_PlaySFX(99);
+    bb_quor_PlaySFX(SFX_SELECT);
     bb_quor_LockKeys();
     switch (pressed) {
       case 0:
@@ -163,48 +163,48 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   for (int i = 0; i < n; ++i) {
     int hit = p_TBut(bb_quor_jscrw / 4.0f, bb_quor_jscrh - 48.0f * n + 48.0f * i, items[i],
                      cursor == i ? 1 : 0, 48);
-    if (i == cursor && ((Down(CTL_ACTION1) && kdis[0] == 0) || hit)) {
+    if (i == cursor && ((bb_quor_Held(CTL_ACTION1) && kdis[0] == 0) || hit)) {
       if (kdis[0] == 0) {
-        bb_quor_PlaySFX(99);
+        bb_quor_PlaySFX(SFX_SELECT);
         result = i + 1;
         bb_quor_LockKeys();
       }
     } else if (i != cursor && hit && kdis[0] == 0) {
       cursor = i;
-      bb_quor_PlaySFX(98);
+      bb_quor_PlaySFX(SFX_MOVE);
       bb_quor_LockKeys();
     }
   }
 
-  if (Down(CTL_UP) && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_UP) && kdis[0] == 0) {
     cursor -= 1;
     bb_quor_LockKeys();
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
   }
-  if (Down(CTL_DOWN) && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && kdis[0] == 0) {
     cursor += 1;
     bb_quor_LockKeys();
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
   }
   if (cursor < 0) cursor = n - 1;
   if (cursor >= n) cursor = 0;
 
   // Back to the button page.
   bb_quor_Alpha(0.75f);
-  bb_quor_DrawImg(90, 64, 64, 11);
+  bb_quor_DrawImg(IMG_ICONS, 64, 64, 11);
   const float size = bb_quor_QUOR_DrawStyle[STYLE_SCALE_X];
   bool back = bb_quor_MouseIn_Centered(64, 64, bb_quor_QUOR_ImgW[90] * size,
                                        bb_quor_QUOR_ImgH[90] * size) ||
-              Down(CTL_ACTION2) || Down(CTL_ACTION3) || Down(CTL_PAUSE);
+              bb_quor_Held(CTL_ACTION2) || bb_quor_Held(CTL_ACTION3) || bb_quor_Held(CTL_PAUSE);
   if (back && kdis[0] == 0) {
     bb_quor_LockKeys();
     menu[MENU_PAGE] = PAGE_BUTTONS;
-    bb_quor_PlaySFX(99);
+    bb_quor_PlaySFX(SFX_SELECT);
   }
   bb_quor_Alpha(1);
 
-  if (!PointerDown() && !Down(CTL_UP) && !Down(CTL_DOWN) && !Down(CTL_ACTION1) &&
-      !Down(CTL_ACTION2) && !Down(CTL_ACTION3) && !Down(CTL_PAUSE)) {
+  if (!PointerDown() && !bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
+      !bb_quor_Held(CTL_ACTION2) && !bb_quor_Held(CTL_ACTION3) && !bb_quor_Held(CTL_PAUSE)) {
     kdis[0] = 0;
   }
   return result;

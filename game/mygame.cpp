@@ -3,7 +3,8 @@
 #include "game/mygame.h"
 
 #include "framework/app.h"
-#include "game/world.h"
+#include "game/assets.h"
+#include "game/records.h"
 #include "gamekit/controls.h"
 #include "gamekit/credits.h"
 #include "gamekit/drawlist.h"
@@ -127,17 +128,24 @@ int c_MyGame::p_OnRender() {
 // One step per update: the logo falls into place tile by tile while the
 // assets load, one or two per step. Steps 3, 4 and 6..30 only animate.
 //
-//   step    | loads
+//   step    | loads (files and frame grids: gamekit/assets.h, game/assets.h)
 //   --------+-----------------------------------------------------------
-//   1       | font 99 "bandwidth", sound 96        (setting 100 := 1)
-//   2       | image 95 "QUORLogo" (the logo tiles), sound 96
-//   5       | plays sound 96
-//   31..35  | particle images 70..74, sounds 99, 99, 99, 99, 98
-//   36..44  | interface images 80, 90, 91, 69, 68, 81, 82; game images 1, 2
-//   45..61  | sounds 10+k and 40+k (k = step - 45)
-//   62..67  | sounds 27+k and 1+k  (k = step - 62)
-//   68..71  | sound 33+k           (k = step - 68)
+//   1       | the text font, the sting              (setting 100 := 1)
+//   2       | the framework's logo (its tiles), the sting
+//   5       | plays the sting
+//   31..35  | the particle images, sounds select x4 and move
+//   36..44  | the interface images, then the title's
+//   45..61  | bear voices 10+k and hits 40+k       (k = step - 45)
+//   62..67  | bear voices 27+k and slots 1+k       (k = step - 62)
+//   68..71  | bear voices 33+k                     (k = step - 68)
 //   72      | loading is over
+// Loads an image slot as its table entry says.
+static void LoadImageSlot(int slot) {
+  const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
+  if (!a) a = QuorImageOf(kTitleImages, slot);
+  bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
+}
+
 int c_MyGame::p_LoadScreen() {
   const int step = bb_quor_QUOR_Loader;
   const float w = static_cast<float>(bb_quor_jscrw);
@@ -156,7 +164,7 @@ int c_MyGame::p_LoadScreen() {
       for (int i = 0; i < LOAD_LOGO_TILES; ++i) {
         float m = 30 - (j - 0.3f * i) * 0.25f - step;
         float drop = m > 0 ? 5 * m * m : 0;
-        bb_quor_DrawImg(95, w / 2 - 239.85f + 15.99f * i, h / 2 - 239.85f + 15.99f * j - drop,
+        bb_quor_DrawImg(IMG_QUOR_LOGO, w / 2 - 239.85f + 15.99f * i, h / 2 - 239.85f + 15.99f * j - drop,
                         i + LOAD_LOGO_TILES * j);
       }
     }
@@ -172,37 +180,37 @@ int c_MyGame::p_LoadScreen() {
   switch (step) {
     case 1:
       bb_quor_QUOR_Set[SET_LOADED] = 1;
-      bb_quor_LoadFont(99, "bandwidth");
-      bb_quor_LoadSFX(96);
+      bb_quor_LoadFont(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
+      bb_quor_LoadSFX(SFX_STING);
       break;
     case 2:
-      bb_quor_LoadImg(95, "QUORLogo", 32, 32, 1024);
-      bb_quor_LoadSFX(96);
+      LoadImageSlot(IMG_QUOR_LOGO);
+      bb_quor_LoadSFX(SFX_STING);
       break;
-    case 5: bb_quor_PlaySFX(96); break;
-    case 31: bb_quor_LoadImg(70, "part-shapefull", 32, 32, 16); bb_quor_LoadSFX(99); break;
-    case 32: bb_quor_LoadImg(71, "parts_shape", 32, 32, 16); bb_quor_LoadSFX(99); break;
-    case 33: bb_quor_LoadImg(72, "parts_smoke", 32, 32, 16); bb_quor_LoadSFX(99); break;
-    case 34: bb_quor_LoadImg(73, "parts_cluster", 32, 32, 16); bb_quor_LoadSFX(99); break;
-    case 35: bb_quor_LoadImg(74, "parts_stars", 32, 32, 16); bb_quor_LoadSFX(98); break;
-    case 36: bb_quor_LoadImg(80, "Buttons", 64, 64, 16); break;
-    case 37: bb_quor_LoadImg(90, "icons", 128, 128, 16); break;
-    case 38: bb_quor_LoadImg(91, "circle", 256, 256, 4); break;
-    case 39: bb_quor_LoadImg(69, "logo", 1024, 512, 1); break;
-    case 40: bb_quor_LoadImg(68, "menu", 1024, 1024, 4); break;
-    case 41: bb_quor_LoadImg(81, "options", 68, 68, 49); break;
-    case 42: bb_quor_LoadImg(82, "scoreboard", 256, 256, 1); break;
-    case 43: bb_quor_LoadImg(1, "Fluffy", 128, 128, 16); break;
-    case 44: bb_quor_LoadImg(2, "gfx", 36, 36, 49); break;
+    case 5: bb_quor_PlaySFX(SFX_STING); break;
+    case 31: LoadImageSlot(IMG_PARTS_FULL); bb_quor_LoadSFX(SFX_SELECT); break;
+    case 32: LoadImageSlot(IMG_PARTS_SHAPE); bb_quor_LoadSFX(SFX_SELECT); break;
+    case 33: LoadImageSlot(IMG_PARTS_SMOKE); bb_quor_LoadSFX(SFX_SELECT); break;
+    case 34: LoadImageSlot(IMG_PARTS_CLUSTER); bb_quor_LoadSFX(SFX_SELECT); break;
+    case 35: LoadImageSlot(IMG_PARTS_STARS); bb_quor_LoadSFX(SFX_MOVE); break;
+    case 36: LoadImageSlot(IMG_BUTTONS); break;
+    case 37: LoadImageSlot(IMG_ICONS); break;
+    case 38: LoadImageSlot(IMG_CIRCLE); break;
+    case 39: LoadImageSlot(IMG_LOGO); break;
+    case 40: LoadImageSlot(IMG_MENU); break;
+    case 41: LoadImageSlot(IMG_OPTIONS); break;
+    case 42: LoadImageSlot(IMG_SCOREBOARD); break;
+    case 43: LoadImageSlot(IMG_FLUFFY); break;
+    case 44: LoadImageSlot(IMG_GFX); break;
     default:
       if (step >= 45 && step <= 61) {
-        bb_quor_LoadSFX(10 + step - 45);
-        bb_quor_LoadSFX(40 + step - 45);
+        bb_quor_LoadSFX(SFX_VOICE_FIRST + step - 45);
+        bb_quor_LoadSFX(SFX_HIT_FIRST + step - 45);
       } else if (step >= 62 && step <= 67) {
-        bb_quor_LoadSFX(27 + step - 62);
-        bb_quor_LoadSFX(1 + step - 62);
+        bb_quor_LoadSFX(SFX_VOICE_FIRST + 17 + step - 62);
+        bb_quor_LoadSFX(SFX_PICK_UP + step - 62);
       } else if (step >= 68 && step <= LOAD_LAST_STEP) {
-        bb_quor_LoadSFX(33 + step - 68);
+        bb_quor_LoadSFX(SFX_VOICE_FIRST + 23 + step - 68);
       } else {
         listed = false;
       }

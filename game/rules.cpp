@@ -10,10 +10,11 @@
 // times the bears it has hit so far, this one included. Each hit lets more
 // bears be on screen at once; each new bear may be faster than the last.
 //
-// One call updates the world records (game/world.h) and records the frame's
-// drawing. The game flow calls it on every unpaused game frame and keeps
-// calling it behind the game-over banner: then the player stands still and
-// cannot throw, while bears and items in flight go on (and may still score).
+// One call updates the world records (gamekit/world.h, game/records.h)
+// and records the frame's drawing. The game flow calls it on every unpaused
+// game frame and keeps calling it behind the game-over banner: then the
+// player stands still and cannot throw, while bears and items in flight go
+// on (and may still score).
 //
 // Movement follows frames; only the bears' limbs follow the clock.
 //
@@ -30,8 +31,9 @@
 
 #include "framework/app.h"
 #include "framework/random.h"
+#include "game/assets.h"
 #include "game/mygame.h"
-#include "game/world.h"
+#include "game/records.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
@@ -46,8 +48,6 @@ namespace {
 // ---------------------------------------------------------------------------
 
 // Image slots and frames of image 2 ("gfx", 36 x 36).
-const int kGfxSlot = 2;
-const int kMenuSlot = 68;
 const int kGroundFrame = 1;
 const int kCarryFrames = 7;   // walking while carrying: walk frame + 7
 const int kWindUpFrame = 11;  // carrying with the action button held
@@ -70,10 +70,6 @@ const float kBearClimb = 0.25f;  // rising and walking, per unit of bear speed
 
 const int kSpawnIntervalFloor = 5;
 
-// Sounds.
-const int kSfxPickUp = 1;
-const int kSfxThrow = 2;
-
 // Hit box of a walking bear against an item, around (bear.x, bear.y - 8).
 const float kHitHalfWidth = 40;
 const float kHitHalfHeight = 48;
@@ -81,12 +77,11 @@ const float kHitCentreDrop = 8;
 
 float r() { return bb_random_Rnd(); }
 
-bool Down(int element) { return bb_quor_PlayKey(element, PLAYER_ANY) != 0; }
-
 bool GameOver() { return bb_quor_QUOR_EndofGame != 0; }
 
-// A sound picked at random from first .. first + trunc(spread).
-void PlayOneOf(int first, float spread) {
+// A sound picked at random from the count slots from first on.
+void PlayOneOf(int first, int count) {
+  const float spread = count - 0.01f;
   bb_quor_PlaySFX(static_cast<int>(std::floor(spread * r() + first)));
 }
 
@@ -104,12 +99,12 @@ void DrawBackdrop(float W) {
       bb_quor_SetRot(static_cast<float>(4 * n));
       int frame = 14 + n % 4;
       float y = static_cast<float>(16 + 24 * j);
-      bb_quor_DrawImg(kGfxSlot, static_cast<float>(-8 * j + 8 * n), y, frame);
-      bb_quor_DrawImg(kGfxSlot, W + static_cast<float>(8 * j - 8 * n), y, frame);
+      bb_quor_DrawImg(IMG_GFX, static_cast<float>(-8 * j + 8 * n), y, frame);
+      bb_quor_DrawImg(IMG_GFX, W + static_cast<float>(8 * j - 8 * n), y, frame);
     }
   }
   bb_quor_ResetDraw();
-  bb_quor_DrawImg(kMenuSlot, static_cast<float>(bb_quor_jscrw / 2), 640, kGroundFrame);
+  bb_quor_DrawImg(IMG_MENU, static_cast<float>(bb_quor_jscrw / 2), 640, kGroundFrame);
   bb_quor_ResetDraw();
   bb_quor_ResetDraw();
 }
@@ -127,12 +122,12 @@ void Throw(float* P, int s, float lift, float vx, float vy) {
   r();  // every throw draws one number
   P[PLR_THROW_LATCH] = 1;
   P[PLR_HELD] = 0;
-  bb_quor_PlaySFX(kSfxThrow);
+  bb_quor_PlaySFX(SFX_THROW);
 }
 
 // The held item over the player's head, and the throw; returns the frame.
 int Carry(float* P, int frame) {
-  const bool action = Down(CTL_ACTION1);
+  const bool action = bb_quor_Held(CTL_ACTION1);
   float lift = kCarryLift;
   frame += kCarryFrames;
   if (action) {
@@ -140,21 +135,21 @@ int Carry(float* P, int frame) {
     lift = kWindUpLift;
   }
   bb_quor_SetRot(P[PLR_HELD_ROT]);
-  bb_quor_DrawImg(kGfxSlot, P[PLR_X], P[PLR_Y] - lift, kItemFrames + static_cast<int>(P[PLR_HELD]));
+  bb_quor_DrawImg(IMG_GFX, P[PLR_X], P[PLR_Y] - lift, kItemFrames + static_cast<int>(P[PLR_HELD]));
 
   const int s = bb_quor_FreeObj(OBJ_LAST_USED, OBJ_RECORD);
   if (!action) P[PLR_THROW_LATCH] = 0;
   if (!action || GameOver() || P[PLR_THROW_LATCH] != 0) return frame;
   // Tried in this order; once the item is gone the others find nothing.
-  if (P[PLR_HELD] > 0 && s >= 0 && (Down(CTL_UP) || Down(CTL_DOWN))) Throw(P, s, lift, 0, 4);
-  if (P[PLR_HELD] > 0 && s >= 0 && Down(CTL_LEFT)) Throw(P, s, lift, -6, -2);
-  if (P[PLR_HELD] > 0 && s >= 0 && Down(CTL_RIGHT)) Throw(P, s, lift, 6, -2);
+  if (P[PLR_HELD] > 0 && s >= 0 && (bb_quor_Held(CTL_UP) || bb_quor_Held(CTL_DOWN))) Throw(P, s, lift, 0, 4);
+  if (P[PLR_HELD] > 0 && s >= 0 && bb_quor_Held(CTL_LEFT)) Throw(P, s, lift, -6, -2);
+  if (P[PLR_HELD] > 0 && s >= 0 && bb_quor_Held(CTL_RIGHT)) Throw(P, s, lift, 6, -2);
   return frame;
 }
 
 void Walk(float* P) {
   float v = 0;
-  if (!GameOver() && !Down(CTL_ACTION1)) {  // standing still while winding up
+  if (!GameOver() && !bb_quor_Held(CTL_ACTION1)) {  // standing still while winding up
     v = kWalkSpeed * bb_quor_ControlX(PLAYER_DEFAULT, 0);
     if (v < -0.4f) P[PLR_FACING] = -1;
     if (v > 0.4f) P[PLR_FACING] = 1;
@@ -175,12 +170,12 @@ int MoveWalkingBear(c_MyGame* game, float* b, const float* P) {
   if (b[OBJ_Y] < kBearRowY) {
     if (b[OBJ_GROWL] == -1) {  // first time on the player's row
       b[OBJ_GROWL] = 0;
-      PlayOneOf(10, 26.99f);
+      PlayOneOf(SFX_VOICE_FIRST, SFX_VOICE_COUNT);
     }
     b[OBJ_Y] = kBearRowY;
     if (std::fabs(b[OBJ_X] - P[PLR_X]) < kHugReach && !GameOver()) {
       bb_quor_EndGame(END_CUDDLED);
-      PlayOneOf(16, 6.99f);
+      PlayOneOf(SFX_HUG_FIRST, SFX_HUG_COUNT);
     }
     d = b[OBJ_X] - 4 > P[PLR_X] ? -1 : 1;
     b[OBJ_ROT] = 0;
@@ -221,8 +216,8 @@ void Hit(float* item, float* b, float* P) {
   P[PLR_ALLOWANCE] += 0.1f;
   if (bb_quor_QUOR_GameType == 2) P[PLR_ALLOWANCE] += 0.1f;  // Normal
   if (bb_quor_QUOR_GameType == 3) P[PLR_ALLOWANCE] += 0.3f;  // Hard
-  PlayOneOf(40, 16.99f);
-  PlayOneOf(3, 3.99f);
+  PlayOneOf(SFX_HIT_FIRST, SFX_HIT_COUNT);
+  PlayOneOf(SFX_WHEE_FIRST, SFX_WHEE_COUNT);
 }
 
 // A thrown item flies under gravity and knocks off every walking bear it
@@ -231,7 +226,7 @@ void Hit(float* item, float* b, float* P) {
 void MoveItem(float* item, float* P, float H) {
   bb_quor_SetSize(kSpriteSize, kSpriteSize);
   bb_quor_SetRot(item[OBJ_ROT]);
-  bb_quor_DrawImg(kGfxSlot, item[OBJ_X], item[OBJ_Y], static_cast<int>(item[OBJ_KIND]));
+  bb_quor_DrawImg(IMG_GFX, item[OBJ_X], item[OBJ_Y], static_cast<int>(item[OBJ_KIND]));
   item[OBJ_X] += item[OBJ_VX];
   item[OBJ_Y] += item[OBJ_VY];
   item[OBJ_VY] += kItemGravity;
@@ -289,7 +284,7 @@ int c_MyGame::p_Game() {
   if ((P[PLR_X] < kPickupEdge || P[PLR_X] > W - kPickupEdge) && P[PLR_HELD] == 0) {
     P[PLR_HELD] = static_cast<float>(bb_quor_Rand(1, kItemKinds));
     P[PLR_HELD_ROT] = static_cast<float>(bb_quor_Rand(0, 360));
-    bb_quor_PlaySFX(kSfxPickUp);
+    bb_quor_PlaySFX(SFX_PICK_UP);
   }
 
   // Walking off one edge comes back in at the other.
@@ -300,7 +295,7 @@ int c_MyGame::p_Game() {
   bb_quor_SetSize(kSpriteSize * P[PLR_FACING], kSpriteSize);
   if (P[PLR_HELD] > 0) frame = Carry(P, frame);
   bb_quor_SetRot(0);
-  bb_quor_DrawImg(kGfxSlot, P[PLR_X], P[PLR_Y], frame);
+  bb_quor_DrawImg(IMG_GFX, P[PLR_X], P[PLR_Y], frame);
 
   Walk(P);
 

@@ -302,6 +302,8 @@ float bb_quor_PlayKey(int element, int player) {
   return rec ? rec[element] : 0;
 }
 
+bool bb_quor_Held(int element) { return bb_quor_PlayKey(element, PLAYER_ANY) != 0; }
+
 float bb_quor_ControlX(int player, int stick) {
   if (bb_quor_mdAll > 0 && player <= 0) return bb_quor_mPadx;
   const float* rec = RecordOf(player);

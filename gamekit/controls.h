@@ -93,19 +93,55 @@ extern int bb_quor_QUOR_MixControls;        // 1 (start): record 0 is added into
 extern int bb_quor_QUOR_AllowMouseControl;  // 1 (start): a held pointer drives the pointer pad
 extern int bb_quor_Joy_Disable[JOY_DISABLE_COUNT];  // 1: joystick i's record is blanked each frame
 
-// Key and click latches. A screen acts on control element e only on the
-// first frame it reads non-zero:
+// Key and click latches. A screen acts on its keys only on the first frame
+// they read non-zero, guarding them with a latch slot s:
 //
-//   PlayKey(e, -2) | kdis[e] before | screen does          | kdis[e] after
-//   ---------------+----------------+----------------------+--------------
-//   non-zero       | 0              | acts                 | 1
-//   non-zero       | 1              | nothing (still held) | 1
-//   0              | any            | nothing              | 0
+//   keys held | kdis[s] before | screen does          | kdis[s] after
+//   ----------+----------------+----------------------+--------------
+//   yes       | 0              | acts                 | 1
+//   yes       | 1              | nothing (still held) | 1
+//   no        | any            | nothing              | 0
 //
 // mdis[0] works the same for clicks; the pointer update clears it when the
 // pointer is released. bb_quor_LockKeys sets every latch on each screen
 // change, so input still held from the previous screen does nothing.
-extern int bb_quor_kdis[LATCH_COUNT];  // key latches, indexed by control element
+//
+// The slots of kdis and their owners. Only one screen runs per update and
+// each clears its slots as soon as its keys are up, so screens that never
+// run together may share a slot:
+//
+//   slot | owner                    | guards
+//   -----+--------------------------+------------------------------------------
+//    0   | main menu (game)         | cursor moves and activation (page latch)
+//    0-2 | name entry               | NAME_LATCH, NAME_REPEAT, NAME_DELAY
+//    1   | pause menu               | cursor moves and buttons
+//    9   | main menu (game)         | cleared while no pointer is down
+//   20   | game flow                | the pause key (the slot of CTL_PAUSE)
+//   30   | options                  | the action keys
+//   31   | options                  | left/right value steps
+//   32   | options                  | up/down cursor moves
+//   33   | options                  | a press that selected a row or flipped a value
+//   34   | options                  | the pointer: 1 a press took a row,
+//        |                          | POINTER_DRAGGING, POINTER_ON_SLIDER
+//   38   | options, credits         | the back keys: both are sub-screens of the
+//        |                          | main menu and never run in the same update
+//   47   | options                  | a drag moved the list: rows stop pulling
+//        |                          | it back to the cursor
+enum QuorLatchSlot {
+  LATCH_OPT_ACTION = 30,
+  LATCH_OPT_STEP = 31,
+  LATCH_OPT_CURSOR = 32,
+  LATCH_OPT_ROW = 33,
+  LATCH_OPT_POINTER = 34,
+  LATCH_OPT_BACK = 38,
+  LATCH_CREDITS = 38,       // shared with LATCH_OPT_BACK, see above
+  LATCH_OPT_DRAGGED = 47,
+};
+// LATCH_OPT_POINTER besides 0 (free) and 1 (a press took a row):
+const int POINTER_DRAGGING = -1;   // the press is dragging the list
+const int POINTER_ON_SLIDER = -2;  // a slider took the press: no drag, no toggle
+
+extern int bb_quor_kdis[LATCH_COUNT];  // key latches, by slot (the table above)
 extern int bb_quor_mdis[LATCH_COUNT];  // pointer latches; entry 0 the click latch
 
 // ---------------------------------------------------------------------------
@@ -150,6 +186,8 @@ int bb_quor_UpdatePointer();
 int bb_quor_DoControls();
 // Element of the player's record (see QuorPlayer); element 99 reads 20.
 float bb_quor_PlayKey(int element, int player);
+// True while the element is held on any source (PlayKey with PLAYER_ANY).
+bool bb_quor_Held(int element);
 // Element 21 + 10 * stick of the player's record; the pointer pad's x
 // instead while the pointer is down and player <= 0.
 float bb_quor_ControlX(int player, int stick);

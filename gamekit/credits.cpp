@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "framework/app.h"
+#include "gamekit/assets.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
@@ -96,7 +97,7 @@ static void DrawBackground(int ms) {
   bb_quor_ResetDraw();
   bb_quor_SetCol(255, 255, 255, 0.2f);
   for (int i = -1; i <= 14; ++i) {
-    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(81, 64.0f * i + c, 64.0f * j - c, 48);
+    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(IMG_OPTIONS, 64.0f * i + c, 64.0f * j - c, 48);
   }
 }
 
@@ -141,7 +142,7 @@ int bb_quor_Credits() {
   if (leave && bb_quor_kdis[LATCH_CREDITS] == 0) {
     bb_quor_LockKeys();
     bb_quor_QUOR_OptCred = SUB_NONE;
-    bb_quor_PlaySFX(99);
+    bb_quor_PlaySFX(SFX_SELECT);
   }
   if (!leave) bb_quor_kdis[LATCH_CREDITS] = 0;
 
@@ -152,11 +153,11 @@ int bb_quor_Credits() {
   bb_quor_Text(96, 52, kDevelopers, 1, 1);
   bb_quor_Text(96, 80, "for", 1, 1);
   bb_quor_SetSize(1);
-  bb_quor_DrawImg(90, 96, 128, 10);
+  bb_quor_DrawImg(IMG_ICONS, 96, 128, 10);
   bb_quor_SetSize(0.5f);
   bb_quor_Text(W - 96, H - 128, "Created using", 1, 1);
   bb_quor_SetSize(1);
-  bb_quor_DrawImg(90, W - 96, H - 80, 9);
+  bb_quor_DrawImg(IMG_ICONS, W - 96, H - 80, 9);
   bb_quor_SetSize(0.5f);
   bb_quor_Text(W - 96, H - 32, kLanguageSite, 1, 1);
 
@@ -166,24 +167,24 @@ int bb_quor_Credits() {
   bb_quor_ResetDraw();
   bb_quor_SetCol(255, 255, 255, 0.1f);
   bb_quor_SetSize(1.9f * Clamp01(10 * s + 9));
-  bb_quor_DrawImg(91, cx, cy, 3);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 3);
 
   bb_quor_SetCol(255, 255, 0, 0.4f);
   bb_quor_SetSize(1.7f * Clamp01(10 * s + 8.5f));
   bb_quor_SetRot(Turn(ms, 22 * 360, 22));
-  bb_quor_DrawImg(91, cx, cy, 1);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 1);
 
   float k = Clamp01(10 * s + 8);
   float squash = static_cast<float>(std::sin(Turn(ms, 9900, 27.5f) * (std::numbers::pi / 180)));
   bb_quor_SetCol(255, 128, 0, 0.4f);
   bb_quor_SetSize(1.5f * k * squash, 1.5f * k);
   bb_quor_SetRot(Turn(ms, 4140, 11.5f));
-  bb_quor_DrawImg(91, cx, cy, 0);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 0);
 
   bb_quor_SetCol(0, 128, 255, 0.4f);
   bb_quor_SetSize(1.3f * Clamp01(10 * s + 7.5f));
   bb_quor_SetRot(-Turn(ms, 15 * 360, 15));
-  bb_quor_DrawImg(91, cx, cy, 2);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 2);
 
   // The featured row, popping in and out; nothing to lay out while it is
   // shrunk to nothing.

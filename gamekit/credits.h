@@ -34,7 +34,6 @@ enum QuorCredits {
   CREDIT_PHASE_LAST = 270,
   CREDIT_STEP = 1,             // phase advance per update
   CREDIT_FAST_STEP = 5,        // ... while a direction is held
-  LATCH_CREDITS = 38,          // bb_quor_kdis entry guarding the leave keys
 };
 static_assert(CREDIT_MAX_ROWS == 204, "the table holds 204 rows");
 

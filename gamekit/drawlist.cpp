@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/graphics.h"
+#include "framework/math.h"
 #include "gamekit/controls.h"
 #include "gamekit/fontkern.h"
 #include "gamekit/particles.h"
@@ -84,15 +85,6 @@ BB_MODULE(quor_drawlist, BB_LAYER_GAMEKIT, Init, Roots);
 // Helpers
 // ---------------------------------------------------------------------------
 
-static const float kDegToRad = 0.0174532925f;  // single precision, as the graphics API
-
-// Sine and cosine of an angle in degrees: converted in single precision,
-// evaluated in double, stored as float.
-static float SinDeg(float degrees) { return static_cast<float>(sin(degrees * kDegToRad)); }
-static float CosDeg(float degrees) { return static_cast<float>(cos(degrees * kDegToRad)); }
-
-static float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // The next free command record with the style and code filled in, or null
 // when the list is full.
 static float* NewCommand(int code) {
@@ -107,8 +99,8 @@ static float* NewCommand(int code) {
 // Colour from a hue angle into three consecutive floats.
 static void HueColour(float hue, float saturation, float brightness, float* rgb) {
   for (int k = 0; k < 3; ++k) {
-    float c = CosDeg(hue + 120.0f * static_cast<float>(k));
-    rgb[k] = Clamp((c * saturation * 0.5f + 0.5f + (brightness - 1.0f)) * 255.0f, 0, 255);
+    float c = bb_math_Cos(hue + 120.0f * static_cast<float>(k));
+    rgb[k] = bb_math_Clamp2((c * saturation * 0.5f + 0.5f + (brightness - 1.0f)) * 255.0f, 0, 255);
   }
 }
 
@@ -118,15 +110,15 @@ static void HueColour(float hue, float saturation, float brightness, float* rgb)
 
 int bb_quor_SetCol(float r, float g, float b, float a) {
   float* s = bb_quor_QUOR_DrawStyle;
-  s[STYLE_RED] = Clamp(r, 0, 255);
-  s[STYLE_GREEN] = Clamp(g, 0, 255);
-  s[STYLE_BLUE] = Clamp(b, 0, 255);
-  if (a != KEEP_ALPHA) s[STYLE_ALPHA] = Clamp(a, 0, 1);
+  s[STYLE_RED] = bb_math_Clamp2(r, 0, 255);
+  s[STYLE_GREEN] = bb_math_Clamp2(g, 0, 255);
+  s[STYLE_BLUE] = bb_math_Clamp2(b, 0, 255);
+  if (a != KEEP_ALPHA) s[STYLE_ALPHA] = bb_math_Clamp2(a, 0, 1);
   return 0;
 }
 
 int bb_quor_Alpha(float a) {
-  bb_quor_QUOR_DrawStyle[STYLE_ALPHA] = Clamp(a, 0, 1);
+  bb_quor_QUOR_DrawStyle[STYLE_ALPHA] = bb_math_Clamp2(a, 0, 1);
   return 0;
 }
 
@@ -145,7 +137,7 @@ int bb_quor_Ink(int palette, float brightness) {
   };
   const float* f = kFactors[(palette >= 1 && palette <= 9) ? palette : 0];
   for (int k = 0; k < 3; ++k) {
-    bb_quor_QUOR_DrawStyle[STYLE_RED + k] = Clamp(brightness * f[k] * 255.0f, 0, 255);
+    bb_quor_QUOR_DrawStyle[STYLE_RED + k] = bb_math_Clamp2(brightness * f[k] * 255.0f, 0, 255);
   }
   return 0;
 }
@@ -191,7 +183,7 @@ int bb_quor_SetCLSCol(int r, int g, int b, float a) {
     int v = rgb[k] < 0 ? 0 : (rgb[k] > 255 ? 255 : rgb[k]);
     bb_quor_QUOR_DrawStyle[STYLE_BG_TARGET_RED + k] = static_cast<float>(v);
   }
-  bb_quor_QUOR_DrawStyle[STYLE_BG_ALPHA] = Clamp(a, 0, 1);
+  bb_quor_QUOR_DrawStyle[STYLE_BG_ALPHA] = bb_math_Clamp2(a, 0, 1);
   return 0;
 }
 
@@ -328,8 +320,8 @@ int bb_quor_Text(float x, float y, const String& text, float alignX, float align
   // Pen start: alignment along the (rotated) line and across it.
   const float A = alignX * 0.5f;
   const float B = (alignY - 1) * 0.5f;
-  const float x0 = x + SinDeg(-90 - o) * width * A + B * LINE_HEIGHT * sx * SinDeg(-o);
-  const float y0 = y - CosDeg(-90 - o) * width * A - B * LINE_HEIGHT * sy * CosDeg(-o);
+  const float x0 = x + bb_math_Sin(-90 - o) * width * A + B * LINE_HEIGHT * sx * bb_math_Sin(-o);
+  const float y0 = y - bb_math_Cos(-90 - o) * width * A - B * LINE_HEIGHT * sy * bb_math_Cos(-o);
 
   const bool fontDrawable = bb_quor_QUOR_Font >= IMG_FIRST_DRAWABLE && bb_quor_QUOR_Font <= IMG_LAST_DRAWABLE;
   const float cullX0 = static_cast<float>(-CULL_MARGIN - bb_quor_overscan);
@@ -369,8 +361,8 @@ int bb_quor_Text(float x, float y, const String& text, float alignX, float align
     if (tested + 1 < n && s[tested] == CHAR_BACKSLASH && s[tested + 1] == CHAR_N) {
       const int j = Kern(CHAR_BACKSLASH) - OTHER_ADVANCE;
       ++lines;
-      X = x0 + SinDeg(180 - o) * lines * (j + 28) * sy + SinDeg(90 - o) * (j + 44) * sx;
-      Y = y0 - CosDeg(180 - o) * (j + 44) * sy * lines;
+      X = x0 + bb_math_Sin(180 - o) * lines * (j + 28) * sy + bb_math_Sin(90 - o) * (j + 44) * sx;
+      Y = y0 - bb_math_Cos(180 - o) * (j + 44) * sy * lines;
       i = tested + 2;
       continue;
     }
@@ -380,12 +372,12 @@ int bb_quor_Text(float x, float y, const String& text, float alignX, float align
       if (float* cmd = NewCommand(DRAW_IMAGE)) {
         cmd[CMD_SLOT] = static_cast<float>(bb_quor_QUOR_Font);
         cmd[CMD_X] = X;
-        cmd[CMD_Y] = waveHeight > 0 ? Y + waveHeight * SinDeg(X * 0.5f + wavePhase) : Y;
+        cmd[CMD_Y] = waveHeight > 0 ? Y + waveHeight * bb_math_Sin(X * 0.5f + wavePhase) : Y;
         cmd[CMD_FRAME] = static_cast<float>(frame);
       }
     }
-    X += SinDeg(90 - o) * advance * sx;
-    Y -= CosDeg(90 - o) * (advance - 7) * sx;
+    X += bb_math_Sin(90 - o) * advance * sx;
+    Y -= bb_math_Cos(90 - o) * (advance - 7) * sx;
     i = next;
   }
 

@@ -7,7 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/input.h"
-#include "game/world.h"
+#include "gamekit/assets.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/menus.h"
@@ -15,6 +15,7 @@
 #include "gamekit/profile.h"
 #include "gamekit/quor.h"
 #include "gamekit/sound.h"
+#include "gamekit/world.h"
 #include "runtime/debug.h"
 
 // ---------------------------------------------------------------------------
@@ -137,7 +138,7 @@ int bb_quor_InGame() {
   bb_quor_ResetDraw();
   bb_quor_SetSize(0.4f);
   bb_quor_Alpha(bb_quor_KeyPadMouse <= 1 ? 0.1f : 0.5f);
-  if (bb_quor_QUOR_ScreenshotMode == 0) bb_quor_DrawImg(90, 24, 24, 0);
+  if (bb_quor_QUOR_ScreenshotMode == 0) bb_quor_DrawImg(IMG_ICONS, 24, 24, 0);
 
   if (bb_quor_MouseIn_Radius(0, 0, 48) && bb_quor_mdis[LATCH_CLICK] == 0) {
     bb_quor_QUOR_Paused = 1;
@@ -189,7 +190,7 @@ int bb_quor_GameOver() {
   bb_quor_Text(w * 0.65f, h / 2 + o + 36, second, 1, 1);
 
   if (n == BANNER_STOP_TUNE) bb_quor_StopTune();
-  if (n == BANNER_SOUND) bb_quor_PlaySFX(96);
+  if (n == BANNER_SOUND) bb_quor_PlaySFX(SFX_STING);
   if (n == BANNER_TO_MENU) bb_quor_QUOR_GameMode = MODE_TO_MENU;
   if (n > BANNER_CLEAR_AFTER) {
     bb_quor_QUOR_EndofGame = 0;

@@ -5,14 +5,17 @@
 #include <cstring>
 
 #include "framework/app.h"
+#include "framework/graphics.h"
+#include "framework/math.h"
 #include "framework/random.h"
-#include "game/world.h"
+#include "gamekit/assets.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
 #include "gamekit/profile.h"
 #include "gamekit/quor.h"
 #include "gamekit/sound.h"
+#include "gamekit/world.h"
 
 // ---------------------------------------------------------------------------
 // Globals
@@ -42,14 +45,7 @@ BB_MODULE(quor_menus, BB_LAYER_GAMEKIT, Init, Roots);
 // Helpers
 // ---------------------------------------------------------------------------
 
-static const float kDegToRad = 0.0174532925f;
-static float SinD(float degrees) { return static_cast<float>(std::sin(degrees * kDegToRad)); }
-static float CosD(float degrees) { return static_cast<float>(std::cos(degrees * kDegToRad)); }
-
-static bool Down(int element) { return bb_quor_PlayKey(element, PLAYER_ANY) != 0; }
 static bool PointerDown() { return bb_quor_mdAll > 0; }
-
-static float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 
 // Right-justified in 8 characters, as the score tables show numbers.
 static String Score8(int value) { return bb_quor_rstr(String(value), 8, " "); }
@@ -71,7 +67,7 @@ int bb_quor_Options() {
   int c = (ms / 64) % 64;
   if (c < 0) c += 64;
   for (int i = -1; i <= 14; ++i) {
-    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(81, 64.0f * i + c, 64.0f * j - c, 48);
+    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(IMG_OPTIONS, 64.0f * i + c, 64.0f * j - c, 48);
   }
   bb_quor_ResetDraw();
 
@@ -92,6 +88,38 @@ int bb_quor_Options() {
   menu[MENU_OPT_SCROLL] = s;
   menu[MENU_OPT_TARGET] = t;
   menu[MENU_OPT_VELOCITY] = v;
+
+  // Keys: the cursor, the back keys, and releasing the key latches. Before
+  // the rows, so the rows draw the cursor where the keys put it.
+  if (!bb_quor_Held(CTL_ACTION1) && !bb_quor_Held(CTL_ACTION2)) kdis[LATCH_OPT_ACTION] = 0;
+  if (!bb_quor_Held(CTL_LEFT) && !bb_quor_Held(CTL_RIGHT)) kdis[LATCH_OPT_STEP] = 0;
+
+  int& cursor = menu[MENU_OPT_CURSOR];
+  bool up = bb_quor_Held(CTL_UP);
+  bool down = bb_quor_Held(CTL_DOWN);
+  if (up && kdis[LATCH_OPT_CURSOR] == 0 && cursor > 0) {
+    cursor -= 1;
+    kdis[LATCH_OPT_CURSOR] = 1;
+    bb_quor_PlaySFX(SFX_MOVE);
+    kdis[LATCH_OPT_DRAGGED] = 0;
+  }
+  if (down && kdis[LATCH_OPT_CURSOR] == 0 && cursor < OPT_LAST_ROW) {
+    cursor += 1;
+    kdis[LATCH_OPT_CURSOR] = 1;
+    bb_quor_PlaySFX(SFX_MOVE);
+    kdis[LATCH_OPT_DRAGGED] = 0;
+  }
+  if (!up && !down) kdis[LATCH_OPT_CURSOR] = 0;
+
+  bool back = bb_quor_Held(CTL_ACTION3) || bb_quor_Held(CTL_PAUSE);
+  if (back && kdis[LATCH_OPT_BACK] == 0) {
+    bb_quor_LockKeys();
+    bb_quor_QUOR_OptCred = SUB_NONE;
+    bb_quor_PlaySFX(SFX_SELECT);
+    kdis[LATCH_OPT_DRAGGED] = 0;
+    bb_quor_Save();
+  }
+  if (!back) kdis[LATCH_OPT_BACK] = 0;
 
   struct Row {
     const char* label;
@@ -118,7 +146,7 @@ int bb_quor_Options() {
       bb_quor_QUOR_OptCred = SUB_NONE;
       menu[MENU_OPT_CURSOR] = 0;
       bb_quor_LockKeys();
-      bb_quor_PlaySFX(99);
+      bb_quor_PlaySFX(SFX_SELECT);
       bb_quor_Save();
     } else if (activated && row == 1) {
       bb_quor_FullscreenFlip();
@@ -130,43 +158,15 @@ int bb_quor_Options() {
   // The list cannot be pushed up further than half the screen.
   if (s + OPT_ROW_SPACING * OPT_ROWS < h / 2) menu[MENU_OPT_TARGET] += 8;
 
-  // Dragging the list.
-  if (PointerDown() && (kdis[34] == 0 || kdis[34] == -1)) {
-    kdis[34] = -1;
+  // Dragging the list: after the rows, whose hit tests take a press first.
+  const bool free = kdis[LATCH_OPT_POINTER] == 0 || kdis[LATCH_OPT_POINTER] == POINTER_DRAGGING;
+  if (PointerDown() && free) {
+    kdis[LATCH_OPT_POINTER] = POINTER_DRAGGING;
     menu[MENU_OPT_VELOCITY] += 2 * bb_quor_msy;
-    if (std::abs(menu[MENU_OPT_VELOCITY]) > 3) kdis[47] = 1;
+    if (std::abs(menu[MENU_OPT_VELOCITY]) > 3) kdis[LATCH_OPT_DRAGGED] = 1;
   }
+  if (!PointerDown()) kdis[LATCH_OPT_ROW] = kdis[LATCH_OPT_POINTER] = 0;
 
-  if (!Down(CTL_ACTION1) && !Down(CTL_ACTION2)) kdis[30] = 0;
-  if (!Down(CTL_LEFT) && !Down(CTL_RIGHT)) kdis[31] = 0;
-
-  int& cursor = menu[MENU_OPT_CURSOR];
-  bool up = Down(CTL_UP);
-  bool down = Down(CTL_DOWN);
-  if (up && kdis[32] == 0 && cursor > 0) {
-    cursor -= 1;
-    kdis[32] = 1;
-    bb_quor_PlaySFX(98);
-    kdis[47] = 0;
-  }
-  if (down && kdis[32] == 0 && cursor < OPT_LAST_ROW) {
-    cursor += 1;
-    kdis[32] = 1;
-    bb_quor_PlaySFX(98);
-    kdis[47] = 0;
-  }
-  if (!up && !down) kdis[32] = 0;
-  if (!PointerDown()) kdis[33] = kdis[34] = 0;
-
-  bool back = Down(CTL_ACTION3) || Down(CTL_PAUSE);
-  if (back && kdis[38] == 0) {
-    bb_quor_LockKeys();
-    bb_quor_QUOR_OptCred = SUB_NONE;
-    bb_quor_PlaySFX(99);
-    kdis[47] = 0;
-    bb_quor_Save();
-  }
-  if (!back) kdis[38] = 0;
   return 0;
 }
 
@@ -181,7 +181,7 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
   int& value = entry >= 0 ? bb_quor_QUOR_Set[entry] : none;
 
   // Keep the cursor row on screen unless the player is dragging the list.
-  if (row == menu[MENU_OPT_CURSOR] && kdis[47] == 0) {
+  if (row == menu[MENU_OPT_CURSOR] && kdis[LATCH_OPT_DRAGGED] == 0) {
     if (y < 64) menu[MENU_OPT_TARGET] += 16;
     if (y >= h - 63) menu[MENU_OPT_TARGET] -= 16;
   }
@@ -192,12 +192,12 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
   bb_quor_Ink(row % 9 + 1, cursor ? 1.25f : 0.6f);
   bb_quor_Alpha(cursor ? 0.75f : 0.5f);
   bb_quor_Rect(x0, y - 34, 420, 68);
-  if (bb_quor_MouseIn(x0, y - 34, 420, 68) && kdis[34] == 0) {
-    kdis[47] = 0;
+  if (bb_quor_MouseIn(x0, y - 34, 420, 68) && kdis[LATCH_OPT_POINTER] == 0) {
+    kdis[LATCH_OPT_DRAGGED] = 0;
     if (!cursor) {
       menu[MENU_OPT_CURSOR] = row;
-      kdis[34] = kdis[33] = 1;
-      bb_quor_PlaySFX(98);
+      kdis[LATCH_OPT_POINTER] = kdis[LATCH_OPT_ROW] = 1;
+      bb_quor_PlaySFX(SFX_MOVE);
     }
   }
   cursor = row == menu[MENU_OPT_CURSOR];
@@ -206,7 +206,7 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
   bb_quor_SetCol(0, 0, 0, 0.5f);
   bb_quor_Rect(x0 + 1, y - 33, 66, 66);
   bb_quor_SetCol(255, 255, 255, 1);
-  bb_quor_DrawImg(81, x0 + 33, y, icon);
+  bb_quor_DrawImg(IMG_OPTIONS, x0 + 33, y, icon);
   bb_quor_SetSize(0.5f);
   bb_quor_Text(x0 + 4, y - 44, label, 0, 1);
   bb_quor_SetSize(1);
@@ -215,11 +215,11 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
     const char* text = style == OPT_STYLE_ONOFF ? (value == 0 ? "Off   " : "    On")
                                                 : (value == 0 ? "   Standard" : "Inverted   ");
     bb_quor_Text(w / 2 + 72, y - 8, text, 1, 1);
-    if (cursor && bb_quor_MouseIn_Centered(w / 2 + 72, y, 220, 62) && kdis[33] == 0 &&
-        (kdis[34] == 0 || kdis[34] == -2)) {
+    if (cursor && bb_quor_MouseIn_Centered(w / 2 + 72, y, 220, 62) && kdis[LATCH_OPT_ROW] == 0 &&
+        (kdis[LATCH_OPT_POINTER] == 0 || kdis[LATCH_OPT_POINTER] == POINTER_ON_SLIDER)) {
       value = value == low ? high : low;
-      kdis[34] = kdis[33] = 1;
-      bb_quor_PlaySFX(98);
+      kdis[LATCH_OPT_POINTER] = kdis[LATCH_OPT_ROW] = 1;
+      bb_quor_PlaySFX(SFX_MOVE);
     }
   } else if (style == OPT_STYLE_SLIDER) {
     for (int i = 0; i <= 10; ++i) {
@@ -230,35 +230,35 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
         bb_quor_Text(x, y - 2.0f * i + 2, ".", 1, 1);
       }
       if (cursor && bb_quor_MouseIn_Centered(x - 6, y, 22, 46)) {
-        kdis[34] = -2;  // the slider has the press: no drag, no toggle
+        kdis[LATCH_OPT_POINTER] = POINTER_ON_SLIDER;
         if (value != i) {
           value = i;
-          bb_quor_PlaySFX(98);
+          bb_quor_PlaySFX(SFX_MOVE);
         }
       }
     }
   }
 
   if (cursor) {
-    if (Down(CTL_LEFT) && kdis[31] == 0) {
-      kdis[31] = 1;
+    if (bb_quor_Held(CTL_LEFT) && kdis[LATCH_OPT_STEP] == 0) {
+      kdis[LATCH_OPT_STEP] = 1;
       value -= 1;
-      bb_quor_PlaySFX(98);
+      bb_quor_PlaySFX(SFX_MOVE);
     }
-    if (Down(CTL_RIGHT) && kdis[31] == 0) {
-      kdis[31] = 1;
+    if (bb_quor_Held(CTL_RIGHT) && kdis[LATCH_OPT_STEP] == 0) {
+      kdis[LATCH_OPT_STEP] = 1;
       value += 1;
-      bb_quor_PlaySFX(98);
+      bb_quor_PlaySFX(SFX_MOVE);
     }
     value = value < low ? low : value > high ? high : value;
-    if (kdis[30] == 0 && (Down(CTL_ACTION1) || Down(CTL_ACTION2))) {
+    if (kdis[LATCH_OPT_ACTION] == 0 && (bb_quor_Held(CTL_ACTION1) || bb_quor_Held(CTL_ACTION2))) {
       value = value == low ? high : low;
-      bb_quor_PlaySFX(99);
+      bb_quor_PlaySFX(SFX_SELECT);
       bb_quor_LockKeys();
       return 1;
     }
     // Only "Back" acts on a press of its own row.
-    if (row == 0 && kdis[34] == 0 && bb_quor_MouseIn(64, y - 34, w - 128, 68)) return 1;
+    if (row == 0 && kdis[LATCH_OPT_POINTER] == 0 && bb_quor_MouseIn(64, y - 34, w - 128, 68)) return 1;
   }
   return 0;
 }
@@ -285,7 +285,7 @@ static void PauseToy(float cx, float cy) {
   } else if (spin < 0) {
     spin = spin + 0.02f > 0 ? 0 : spin + 0.02f;
   }
-  p[TOY_SPIN] = Clamp(spin, -4, 4);
+  p[TOY_SPIN] = bb_math_Clamp2(spin, -4, 4);
   p[TOY_PADDLE] = std::fmod(p[TOY_PADDLE] + 4 * input, 360.0f);
   bb_quor_SetCol(100, 255, 100);
 
@@ -298,8 +298,8 @@ static void PauseToy(float cx, float cy) {
     by = cy;
     float a = 360 * bb_random_Rnd();
     float speed = 1 + 1.5f * bb_random_Rnd();
-    p[TOY_BALL_VX] = SinD(a) * speed;
-    p[TOY_BALL_VY] = -CosD(a) * speed;
+    p[TOY_BALL_VX] = bb_math_Sin(a) * speed;
+    p[TOY_BALL_VY] = -bb_math_Cos(a) * speed;
     if (p[TOY_BOUNCES] > p[TOY_BEST]) p[TOY_BEST] = p[TOY_BOUNCES];
     p[TOY_BOUNCES] = 0;
   }
@@ -307,23 +307,23 @@ static void PauseToy(float cx, float cy) {
   // Paddle.
   for (int i = -16; i <= 16; ++i) {
     float angle = i + p[TOY_PADDLE];
-    float dx = cx + kPauseRing * SinD(angle);
-    float dy = cy - kPauseRing * CosD(angle);
+    float dx = cx + kPauseRing * bb_math_Sin(angle);
+    float dy = cy - kPauseRing * bb_math_Cos(angle);
     bb_quor_Rect(dx - 4, dy - 4, 9, 9);
     if (std::fabs(dx - bx) < 10 && std::fabs(dy - by) < 10) {
       if (p[TOY_COOLDOWN] < 1) {
         float speed = p[TOY_SPEED] - 1.5f + 1.5f * bb_random_Rnd();
-        bb_quor_PlaySFX(98);
+        bb_quor_PlaySFX(SFX_MOVE);
         float d = p[TOY_PADDLE] + 180;
-        p[TOY_BALL_VX] = SinD(d) * speed;
-        p[TOY_BALL_VY] = -CosD(d) * speed;
+        p[TOY_BALL_VX] = bb_math_Sin(d) * speed;
+        p[TOY_BALL_VY] = -bb_math_Cos(d) * speed;
         p[TOY_SPEED] += 0.1f;
         p[TOY_BOUNCES] += 1;
         int n = static_cast<int>(p[TOY_BOUNCES]);
         if (n < TOY_MAX_BOUNCES + 1) {
           float* b = &p[TOY_BOUNCE_BASE + TOY_BOUNCE_SIZE * n];
           b[TOY_BOUNCE_ANGLE] =
-              static_cast<float>(std::atan2(bx - cx, -(by - cy)) / kDegToRad);
+              static_cast<float>(std::atan2(bx - cx, -(by - cy)) / bb_graphics_D2R);
           b[TOY_BOUNCE_DRIFT] = 0.5f + bb_random_Rnd();
           b[TOY_BOUNCE_HUE] = n * 20.0f;
         }
@@ -347,8 +347,8 @@ static void PauseToy(float cx, float cy) {
   for (int k = 1; k <= bounces; ++k) {
     float* b = &p[TOY_BOUNCE_BASE + TOY_BOUNCE_SIZE * k];
     bb_quor_InkRot(ms / 24.0f + b[TOY_BOUNCE_HUE], 1, 1);
-    float px = cx + kPauseRing * SinD(b[TOY_BOUNCE_ANGLE]);
-    float py = cy - kPauseRing * CosD(b[TOY_BOUNCE_ANGLE]);
+    float px = cx + kPauseRing * bb_math_Sin(b[TOY_BOUNCE_ANGLE]);
+    float py = cy - kPauseRing * bb_math_Cos(b[TOY_BOUNCE_ANGLE]);
     bb_quor_Line(lx, ly, px, py);
     lx = px;
     ly = py;
@@ -376,17 +376,17 @@ int bb_quor_Pause_Menu() {
   bb_quor_Alpha(0.2f);
   bb_quor_SetSize(1);
   bb_quor_SetRot(ms / 48.0f);
-  bb_quor_DrawImg(91, cx, cy, 1);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 1);
   bb_quor_SetSize(1.5f);
   bb_quor_SetRot(-ms / 51.0f);
-  bb_quor_DrawImg(91, cx, cy, 2);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 2);
   bb_quor_SetSize(2);
   bb_quor_SetRot(ms / 62.0f);
-  bb_quor_DrawImg(91, cx, cy, 1);
+  bb_quor_DrawImg(IMG_CIRCLE, cx, cy, 1);
 
   bb_quor_ResetDraw();
-  bb_quor_Text(cx + 64 * SinD(static_cast<float>(ms / 40)),
-               cy - 32 * CosD(static_cast<float>(ms / 30)), "Paused", 1, 1, ms * 0.25f, 16);
+  bb_quor_Text(cx + 64 * bb_math_Sin(static_cast<float>(ms / 40)),
+               cy - 32 * bb_math_Cos(static_cast<float>(ms / 30)), "Paused", 1, 1, ms * 0.25f, 16);
 
   PauseToy(cx, cy);
 
@@ -402,36 +402,39 @@ int bb_quor_Pause_Menu() {
   const float cog = static_cast<float>(menu[MENU_PAUSE_COG]);
   bb_quor_ResetDraw();
   bb_quor_SetSize(size);
-  bb_quor_DrawImg(90, x, ys[0], 1);
-  bb_quor_DrawImg(90, x, ys[1], 3);
+  bb_quor_DrawImg(IMG_ICONS, x, ys[0], 1);
+  bb_quor_DrawImg(IMG_ICONS, x, ys[1], 3);
   bb_quor_SetRot(cog);
-  bb_quor_DrawImg(90, x, ys[2], 13);
+  bb_quor_DrawImg(IMG_ICONS, x, ys[2], 13);
   bb_quor_SetRot(-2 * cog);
-  bb_quor_DrawImg(90, x, ys[2], 12);
+  bb_quor_DrawImg(IMG_ICONS, x, ys[2], 12);
   bb_quor_SetRot(4 * cog);
-  bb_quor_DrawImg(90, x, ys[2], 14);
+  bb_quor_DrawImg(IMG_ICONS, x, ys[2], 14);
   bb_quor_ResetDraw();
   bb_quor_SetSize(1.025f);
   bb_quor_Alpha(0.5f);
-  bb_quor_DrawImg(90, x, h / 2 + 128.0f * cursor - 128, 6);
+  bb_quor_DrawImg(IMG_ICONS, x, h / 2 + 128.0f * cursor - 128, 6);
   bb_quor_ResetDraw();
 
   // Keys (latch 1).
   int act = -1;
-  if (Down(CTL_UP) && cursor >= 1 && kdis[1] == 0) {
+  if (bb_quor_Held(CTL_UP) && cursor >= 1 && kdis[1] == 0) {
     cursor -= 1;
     idle = 0;
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
     kdis[1] = 1;
   }
-  if (Down(CTL_DOWN) && cursor <= 1 && kdis[1] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && cursor <= 1 && kdis[1] == 0) {
     cursor += 1;
     idle = 0;
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
     kdis[1] = 1;
   }
-  if ((Down(CTL_ACTION1) || Down(CTL_ACTION2)) && kdis[1] == 0) act = cursor;
-  if (!Down(CTL_UP) && !Down(CTL_DOWN) && !Down(CTL_ACTION1) && !Down(CTL_ACTION2)) kdis[1] = 0;
+  if ((bb_quor_Held(CTL_ACTION1) || bb_quor_Held(CTL_ACTION2)) && kdis[1] == 0) act = cursor;
+  if (!bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
+      !bb_quor_Held(CTL_ACTION2)) {
+    kdis[1] = 0;
+  }
   // Pointer: no latch, a press on a button acts.
   for (int b = 0; b < 3 && act < 0; ++b) {
     if (bb_quor_MouseIn_Centered(x, ys[b], bw, bh)) act = b;
@@ -441,18 +444,18 @@ int bb_quor_Pause_Menu() {
     case 0:  // quit: the game ends with "Quit" / "Game"
       bb_quor_LockKeys();
       bb_quor_QUOR_Paused = 0;
-      bb_quor_PlaySFX(99);
+      bb_quor_PlaySFX(SFX_SELECT);
       bb_quor_EndGame(END_QUIT);
       break;
     case 1:  // resume
       bb_quor_LockKeys();
       bb_quor_QUOR_Paused = 0;
-      bb_quor_PlaySFX(99);
+      bb_quor_PlaySFX(SFX_SELECT);
       if (bb_quor_QUOR_MusicPlaying == TUNE_PAUSED) bb_quor_ResumeTune();
       break;
     case 2:  // options; the game stays paused behind them
       bb_quor_LockKeys();
-      bb_quor_PlaySFX(99);
+      bb_quor_PlaySFX(SFX_SELECT);
       bb_quor_QUOR_OptCred = SUB_OPTIONS;
       menu[MENU_OPT_TARGET] = 128;  // as from the main menu: "Back" settles in view
       break;
@@ -486,8 +489,8 @@ int bb_quor_ShowQuitButton(int flag) {
 
 // The wobble of a highlighted row.
 static void Wobble(int ms, float* dx, float* dy) {
-  *dx = 3 * SinD(ms / 3.0f);
-  *dy = -CosD(ms / 4.5f);
+  *dx = 3 * bb_math_Sin(ms / 3.0f);
+  *dy = -bb_math_Cos(ms / 4.5f);
 }
 
 int bb_quor_Draw_Scoreboard(float x, float y) {
@@ -500,7 +503,7 @@ int bb_quor_Draw_Scoreboard(float x, float y) {
 
   // Local panel: best five and the latest-five strip.
   bb_quor_ResetDraw();
-  bb_quor_DrawImg(82, x, y, 0);
+  bb_quor_DrawImg(IMG_SCOREBOARD, x, y, 0);
   bb_quor_SetSize(0.5f);
   bb_quor_Text(x - 64, static_cast<float>(top), "Top 5", 1, 1);
   if (valid) {
@@ -521,7 +524,7 @@ int bb_quor_Draw_Scoreboard(float x, float y) {
       bb_quor_SetRot(15.0f * k);
       bb_quor_SetCol(strip[k][0], strip[k][1], strip[k][2]);
       float latest = static_cast<float>(score[SCORE_SLICE * t + SCORE_LATEST + k]);
-      bb_quor_DrawImg(74, x - 100 + 22.0f * k, bb_quor_jscrh - 78 - 40 * latest / best, 0);
+      bb_quor_DrawImg(IMG_PARTS_STARS, x - 100 + 22.0f * k, bb_quor_jscrh - 78 - 40 * latest / best, 0);
     }
   }
 
@@ -530,7 +533,7 @@ int bb_quor_Draw_Scoreboard(float x, float y) {
     const float x2 = bb_quor_jscrw - x;
     bb_quor_ResetDraw();
     bb_quor_SetSize(-1, 1);
-    bb_quor_DrawImg(82, x2, y, 0);
+    bb_quor_DrawImg(IMG_SCOREBOARD, x2, y, 0);
     bb_quor_SetSize(0.45f);
     bb_quor_Text(x2 + 64, static_cast<float>(top), "Online", 1, 1);
     if (valid) {
@@ -562,9 +565,9 @@ int bb_quor_ShowScores(int showLives, int p1, int p2, int p3, int p4, int p5) {
       bb_quor_ResetDraw();
       bb_quor_SetSize(0.15f);
       bb_quor_Alpha(0.75f);
-      bb_quor_DrawImg(90, c - 16, 36, 8);
-      if (lives > 1) bb_quor_DrawImg(90, c, 36, 8);
-      if (lives > 2) bb_quor_DrawImg(90, c + 16, 36, 8);
+      bb_quor_DrawImg(IMG_ICONS, c - 16, 36, 8);
+      if (lives > 1) bb_quor_DrawImg(IMG_ICONS, c, 36, 8);
+      if (lives > 2) bb_quor_DrawImg(IMG_ICONS, c + 16, 36, 8);
     }
     bb_quor_ResetDraw();
     bb_quor_SetCol(100, 255, 100, 0.75f);

@@ -6,22 +6,13 @@
 // (c_MyGame::p_MainMenu, game/menus.cpp).
 //
 // Every screen is immediate-mode and has the same shape, run once per
-// update: layout -> hit tests -> behaviour -> drawing -> result. State lives
-// in bb_quor_QUOR_MenuPos and bb_quor_paused (gamekit/flow.h); input comes
-// only from the unified controls (gamekit/controls.h) with these latches:
-//
-//   latch (kdis) | screen  | set when                          | cleared when
-//   -------------+---------+-----------------------------------+---------------------------
-//    1           | pause   | the cursor moves or a button acts | up, down, 10, 11 all up
-//   30           | options | (LockKeys)                        | elements 10 and 11 up
-//   31           | options | left/right steps a value          | elements 3 and 5 up
-//   32           | options | up/down moves the cursor          | neither up nor down held
-//   33           | options | a press selects a row / flips     | no pointer down
-//   34           | options | 1 press took a row, -1 drag under | no pointer down
-//                |         | way, -2 a slider took the press   |
-//   38           | options | a back key closed the screen      | elements 12 and 20 up
-//   47           | options | a drag moved the list (then rows  | a key or a press on a row
-//                |         | stop pulling it to the cursor)    | moves the cursor
+// update: layout -> hit tests -> behaviour -> drawing -> result. (An options
+// row draws itself and handles its own press in one call; the screen's keys
+// run before the rows, the list's drag after them, since a press on a row
+// wins over a drag.) State lives in bb_quor_QUOR_MenuPos and bb_quor_paused
+// (gamekit/flow.h); input comes only from the unified controls, guarded by
+// the latch slots LATCH_OPT_* (options) and 1 (pause), whose owners and
+// meanings are listed in gamekit/controls.h.
 //
 // Sounds: 98 when a cursor moves or a value steps, 99 when an entry acts.
 // Main thread only, inside the update.

@@ -5,6 +5,7 @@
 
 #include "framework/app.h"
 #include "framework/input.h"
+#include "gamekit/assets.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
@@ -92,7 +93,7 @@ int bb_quor_EnterName() {
   bb_quor_ResetDraw();
   bb_quor_SetCol(255, 255, 255, 0.2f);
   for (int i = -1; i <= 14; ++i) {
-    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(81, 64.0f * i + drift, 64.0f * j - drift, 48);
+    for (int j = 0; j <= 14; ++j) bb_quor_DrawImg(IMG_OPTIONS, 64.0f * i + drift, 64.0f * j - drift, 48);
   }
   bb_quor_ResetDraw();
 
@@ -148,7 +149,7 @@ int bb_quor_EnterName() {
     if (step != 0) {
       int& code = bb_quor_QUOR_Username[pos];
       code = step > 0 ? NextCode(code) : PreviousCode(code);
-      bb_quor_PlaySFX(98);
+      bb_quor_PlaySFX(SFX_MOVE);
       *repeat = *delay;
       *delay = *delay - NAME_DELAY_STEP > NAME_MIN_DELAY ? *delay - NAME_DELAY_STEP
                                                          : NAME_MIN_DELAY;
@@ -184,7 +185,7 @@ int bb_quor_EnterName() {
   }
   if (moved) {
     *latch = 1;
-    bb_quor_PlaySFX(98);
+    bb_quor_PlaySFX(SFX_MOVE);
   }
   if (pos < 0) pos = NAME_SLOTS - 1;
   if (pos > NAME_SLOTS - 1) pos = 0;
@@ -192,7 +193,7 @@ int bb_quor_EnterName() {
   // Finish button, with its prompt flashing between the keyboard's and the
   // gamepad's glyph every second.
   bb_quor_SetSize(0.75f);
-  bb_quor_DrawImg(90, 48, 38, 11);
+  bb_quor_DrawImg(IMG_ICONS, 48, 38, 11);
   float w = bb_quor_QUOR_ImgW[90] * 0.75f;
   bool clicked = bb_quor_MouseIn_Centered(48, 38, w, w) && bb_quor_mdAll > 0;
   bb_quor_KeyPadMouse = ms % 2000 < 1000 ? 1 : 0;
@@ -203,7 +204,7 @@ int bb_quor_EnterName() {
   if (*latch == 0 && (finish || enter || clicked)) {
     bb_quor_QUOR_ForceSend = 1;
     bb_quor_QUOR_OptCred = SUB_NONE;
-    bb_quor_PlaySFX(99);
+    bb_quor_PlaySFX(SFX_SELECT);
     bb_quor_LockKeys();
     bb_quor_Save();
   }

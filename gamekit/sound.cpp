@@ -1,7 +1,11 @@
 // Sound effects by number and music by name.
 #include "gamekit/sound.h"
 
+#include <string>
+
+#include "framework/math.h"
 #include "framework/random.h"
+#include "gamekit/assets.h"
 #include "gamekit/quor.h"
 #include "runtime/gc.h"
 
@@ -29,8 +33,6 @@ BB_MODULE(quor_sound, BB_LAYER_GAMEKIT, Init, Roots);
 // Helpers
 // ---------------------------------------------------------------------------
 
-static float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Clamps a volume setting (0..10) in place and returns it.
 static int RepairSetting(int entry) {
   int& v = bb_quor_QUOR_Set[entry];
@@ -40,9 +42,8 @@ static int RepairSetting(int entry) {
 }
 
 static String EffectPath(int slot) {
-  if (slot >= 70) return String("common/0") + String(slot) + String(".wav");
-  const char* prefix = slot < 10 ? "/sfx/00" : "/sfx/0";
-  return String(bb_quor_QUOR_GameNum) + String(prefix) + String(slot) + String(".wav");
+  const std::string title = String(bb_quor_QUOR_GameNum).ToUtf8();
+  return String(QuorSoundPath(slot, title.c_str()).c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -64,9 +65,9 @@ int bb_quor_PlaySFX(int slot, float pitch, float volume, float pan) {
     float r = bb_random_Rnd2(0.7f, 1.3f);
     rate = slot > SFX_FIXED_PITCH_ABOVE ? 1.0f : r;
   }
-  rate = Clamp(rate, 0.4f, 3.0f);
-  volume = Clamp(volume, 0, 0.99f);
-  pan = Clamp(pan, -1, 1);
+  rate = bb_math_Clamp2(rate, 0.4f, 3.0f);
+  volume = bb_math_Clamp2(volume, 0, 0.99f);
+  pan = bb_math_Clamp2(pan, -1, 1);
   const int setting = RepairSetting(SET_SFX_VOLUME);
 
   if (slot < 0 || slot >= SFX_SLOTS || !bb_quor_QUOR_SFX[slot]) return 0;

@@ -6,11 +6,9 @@
 // Ogg Vorbis files played on the music channel at the player's music
 // volume; the last tune's name is kept so "-1" can restart it.
 //
-// Files (n the slot number, g the game number, both decimal):
-//   slots 0..9    g + "/sfx/00" + n + ".wav"
-//   slots 10..69  g + "/sfx/0" + n + ".wav"
-//   slots 70..99  "common/0" + n + ".wav"
-//   tune t        g + "/sfx/" + t + ".ogg"
+// Files: an effect's follows from its slot (QuorSoundPath, gamekit/assets.h:
+// "common/0nn.wav" for slots 70..99, "<game number>/sfx/0nn.wav" below);
+// tune t is "<game number>/sfx/" + t + ".ogg".
 // A missing file leaves its slot null; playing it does nothing.
 //
 // Tune state: 0 stopped -> PlayTune -> 1 playing <-> 2 paused (PauseTune,

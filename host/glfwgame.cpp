@@ -12,9 +12,7 @@
 #include <string>
 #include <thread>
 
-#include <stb_image.h>
-
-#include "devices/gxtkaudio.h"
+#include "codec/readers.h"
 #include "runtime/debug.h"
 
 extern char** environ;
@@ -340,56 +338,57 @@ BBDisplayMode* BBGlfwGame::GetDesktopMode() {
 
 int BBGlfwGame::TransKey(int key) {
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return key;
-  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return 112 + key - GLFW_KEY_F1;
-  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return 96 + key - GLFW_KEY_KP_0;
+  if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return KEY_F1 + key - GLFW_KEY_F1;
+  if (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_9) return KEY_NUM0 + key - GLFW_KEY_KP_0;
   switch (key) {
-    case GLFW_KEY_SPACE: return 32;
-    case 34: return 222;
-    case GLFW_KEY_APOSTROPHE: return 222;
-    case GLFW_KEY_COMMA: return 188;
-    case GLFW_KEY_MINUS: return 189;
-    case GLFW_KEY_PERIOD: return 190;
-    case GLFW_KEY_SLASH: return 191;
-    case GLFW_KEY_SEMICOLON: return 186;
-    case GLFW_KEY_EQUAL: return 187;
-    case GLFW_KEY_LEFT_BRACKET: return 219;
-    case GLFW_KEY_BACKSLASH: return 220;
-    case GLFW_KEY_RIGHT_BRACKET: return 221;
-    case GLFW_KEY_GRAVE_ACCENT: return 192;
-    case 126: return 192;
-    case GLFW_KEY_ESCAPE: return 27;
-    case GLFW_KEY_ENTER: return 13;
-    case GLFW_KEY_TAB: return 9;
-    case GLFW_KEY_BACKSPACE: return 8;
-    case GLFW_KEY_INSERT: return 45;
-    case GLFW_KEY_DELETE: return 46;
-    case GLFW_KEY_RIGHT: return 39;
-    case GLFW_KEY_LEFT: return 37;
-    case GLFW_KEY_DOWN: return 40;
-    case GLFW_KEY_UP: return 38;
-    case GLFW_KEY_PAGE_UP: return 33;
-    case GLFW_KEY_PAGE_DOWN: return 34;
-    case GLFW_KEY_HOME: return 36;
-    case GLFW_KEY_END: return 35;
-    case GLFW_KEY_KP_DECIMAL: return 110;
-    case GLFW_KEY_KP_DIVIDE: return 111;
-    case GLFW_KEY_KP_MULTIPLY: return 106;
-    case GLFW_KEY_KP_SUBTRACT: return 109;
-    case GLFW_KEY_KP_ADD: return 107;
-    case GLFW_KEY_LEFT_SHIFT: return 16;
-    case GLFW_KEY_RIGHT_SHIFT: return 16;
-    case GLFW_KEY_LEFT_CONTROL: return 17;
-    case GLFW_KEY_RIGHT_CONTROL: return 17;
+    case GLFW_KEY_SPACE: return KEY_SPACE;
+    case 34: return KEY_QUOTES;
+    case GLFW_KEY_APOSTROPHE: return KEY_QUOTES;
+    case GLFW_KEY_COMMA: return KEY_COMMA;
+    case GLFW_KEY_MINUS: return KEY_MINUS;
+    case GLFW_KEY_PERIOD: return KEY_PERIOD;
+    case GLFW_KEY_SLASH: return KEY_SLASH;
+    case GLFW_KEY_SEMICOLON: return KEY_SEMICOLON;
+    case GLFW_KEY_EQUAL: return KEY_EQUALS;
+    case GLFW_KEY_LEFT_BRACKET: return KEY_OPENBRACKET;
+    case GLFW_KEY_BACKSLASH: return KEY_BACKSLASH;
+    case GLFW_KEY_RIGHT_BRACKET: return KEY_CLOSEBRACKET;
+    case GLFW_KEY_GRAVE_ACCENT: return KEY_TILDE;
+    case 126: return KEY_TILDE;
+    case GLFW_KEY_ESCAPE: return KEY_ESCAPE;
+    case GLFW_KEY_ENTER: return KEY_ENTER;
+    case GLFW_KEY_TAB: return KEY_TAB;
+    case GLFW_KEY_BACKSPACE: return KEY_BACKSPACE;
+    case GLFW_KEY_INSERT: return KEY_INSERT;
+    case GLFW_KEY_DELETE: return KEY_DELETE;
+    case GLFW_KEY_RIGHT: return KEY_RIGHT;
+    case GLFW_KEY_LEFT: return KEY_LEFT;
+    case GLFW_KEY_DOWN: return KEY_DOWN;
+    case GLFW_KEY_UP: return KEY_UP;
+    case GLFW_KEY_PAGE_UP: return KEY_PAGEUP;
+    case GLFW_KEY_PAGE_DOWN: return KEY_PAGEDOWN;
+    case GLFW_KEY_HOME: return KEY_HOME;
+    case GLFW_KEY_END: return KEY_END;
+    case GLFW_KEY_KP_DECIMAL: return KEY_NUMDECIMAL;
+    case GLFW_KEY_KP_DIVIDE: return KEY_NUMDIVIDE;
+    case GLFW_KEY_KP_MULTIPLY: return KEY_NUMMULTIPLY;
+    case GLFW_KEY_KP_SUBTRACT: return KEY_NUMSUBTRACT;
+    case GLFW_KEY_KP_ADD: return KEY_NUMADD;
+    case GLFW_KEY_LEFT_SHIFT: return KEY_SHIFT;
+    case GLFW_KEY_RIGHT_SHIFT: return KEY_SHIFT;
+    case GLFW_KEY_LEFT_CONTROL: return KEY_CONTROL;
+    case GLFW_KEY_RIGHT_CONTROL: return KEY_CONTROL;
     default: return 0;
   }
 }
 
 int BBGlfwGame::KeyToChar(int key) {
   switch (key) {
-    case 8: case 9: case 13: case 27: return key;
-    case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 45:
+    case KEY_BACKSPACE: case KEY_TAB: case KEY_ENTER: case KEY_ESCAPE: return key;
+    case KEY_PAGEUP: case KEY_PAGEDOWN: case KEY_END: case KEY_HOME:
+    case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN: case KEY_INSERT:
       return key | 0x10000;  // kept apart from printable code points
-    case 46: return 127;
+    case KEY_DELETE: return 127;
     default: return 0;
   }
 }
@@ -433,8 +432,8 @@ void BBGlfwGame::OnWindowSize(GLFWwindow*, int width, int height) {
 // which the application answers by ending itself.
 void BBGlfwGame::OnWindowClose(GLFWwindow* window) {
   if (window) glfwSetWindowShouldClose(window, GLFW_FALSE);
-  _glfwGame->KeyEvent(BB_KeyDown, BB_KEY_CLOSE);
-  _glfwGame->KeyEvent(BB_KeyUp, BB_KEY_CLOSE);
+  _glfwGame->KeyEvent(BB_KeyDown, KEY_CLOSE);
+  _glfwGame->KeyEvent(BB_KeyUp, KEY_CLOSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -535,14 +534,10 @@ String BBGlfwGame::PathToFilePath(String path) {
 unsigned char* BBGlfwGame::LoadImageData(String path, int* width, int* height, int* components) {
   FILE* f = OpenFile(path, "rb");
   if (!f) return nullptr;
-  int w = 0, h = 0, c = 0;
-  unsigned char* data = stbi_load_from_file(f, &w, &h, &c, 0);
+  unsigned char* data = DecodeImage(f, width, height, components);
   fclose(f);
   if (!data) return nullptr;
-  *width = w;
-  *height = h;
-  *components = c;
-  long long bytes = static_cast<long long>(w) * h * c;
+  long long bytes = static_cast<long long>(*width) * *height * *components;
   gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
   return data;
 }
@@ -565,12 +560,6 @@ unsigned char* BBGlfwGame::LoadAudioData(String path, int* length, int* channels
     gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
   }
   return data;
-}
-
-int readInt(FILE* f) {
-  unsigned char b[4];
-  if (fread(b, 1, 4, f) != 4) return -1;
-  return static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<unsigned>(b[3]) << 24));
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <GLFW/glfw3.h>
 
 #include "host/game.h"
+#include "host/keycodes.h"
 
 // Windows created so far; a texture made under another value belongs to a
 // context that no longer exists.
@@ -36,7 +37,6 @@ extern const char** argv;
 const int BB_MAX_UPDATES_PER_PASS = 4;  // catch-up budget of one loop pass
 const int BB_MAX_JOYSTICKS = 4;         // ports
 const int BB_MAX_JOYSTICK_ID = 15;      // highest GLFW joystick id probed
-const int BB_KEY_CLOSE = 432;           // the key the close button becomes
 
 // Window flags of SetDeviceWindow.
 enum {
@@ -176,7 +176,5 @@ int bb_std_main(int argc, const char** argv);
 // Creates the application object; defined by the program (main.cpp, or a
 // test tool). Returns 0.
 int bbMain();
-// Reads a little-endian 32-bit integer; -1 when fewer than 4 bytes remain.
-int readInt(FILE* f);
 // Prints "GLFW Error: err=%i, msg=%s\n" on stdout; the program goes on.
 void onGlfwError(int error, const char* description);

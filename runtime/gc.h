@@ -194,10 +194,12 @@ class gc_ref {
 // bbInit() runs every Init and gc_mark() every Roots, ordered by layer and
 // then by module name, so the order is fixed whatever the link order. Either
 // function may be nullptr.
+// The same order as the folders' layers (scripts/layers.sh checks that a
+// module registers in its folder's layer).
 enum {
   BB_LAYER_RUNTIME = 0,
-  BB_LAYER_SUPPORT = 1,
-  BB_LAYER_HOST = 2,
+  BB_LAYER_HOST = 1,
+  BB_LAYER_SUPPORT = 2,
   BB_LAYER_DEVICES = 3,
   BB_LAYER_FRAMEWORK = 4,
   BB_LAYER_GAMEKIT = 5,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian 12 machine too:
-#   1. installs the Debian packages the project needs (scripts/install-deps.sh);
+#   1. installs the Debian packages the project needs (scripts/install-deps.sh)
+#      and checks that every include points down the layers (scripts/layers.sh);
 #   2. the plain build (build/): every test, display tests under one Xvfb;
 #   3. the sanitized build (build-asan/, AddressSanitizer + UBSan, collector
 #      checks on): every unit test;
@@ -8,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/layers.sh
 
 jobs=$(nproc)
 cmake --preset default

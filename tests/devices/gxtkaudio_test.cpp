@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/readers.h"
 #include "devices/gxtkaudio.h"
 #include "host/glfwgame.h"
 #include "tests/fixtures/child_process.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "devices/gxtkaudio.h"
+#include "codec/readers.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

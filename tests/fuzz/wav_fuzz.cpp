@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/gxtkaudio.h"
+#include "codec/readers.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,7 +14,7 @@
 
 #include "framework/input.h"
 #include "game/mygame.h"
-#include "game/world.h"
+#include "game/records.h"
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"

@@ -20,7 +20,7 @@
 #include "framework/audio.h"
 #include "framework/input.h"
 #include "game/mygame.h"
-#include "game/world.h"
+#include "game/records.h"
 #include "gamekit/controls.h"
 #include "gamekit/flow.h"
 #include "gamekit/menus.h"

@@ -23,7 +23,7 @@
 namespace {
 
 // An application that does what the game does around this screen: the game
-// number (the save is stamped with it), a font and the icons, the screen
+// number (the save is stamped with it), a user, a font and the icons, the screen
 // opened the way the main menu opens it (every latch locked, cursor 0), and
 // the frame cycle's clear / per-frame work / screen / publish each update.
 class NameApp : public c_App {
@@ -31,6 +31,9 @@ class NameApp : public c_App {
   int p_OnCreate() override {
     bb_app_SetUpdateRate(60);
     bb_quor_SetGameNumber(504);
+    // The game's load always leaves a user id (a save without one gets a
+    // new one, and with it the name "Name").
+    bb_quor_QUOR_UserIDA = 20261208;
     bb_quor_QUOR_Img[99] = hw::MakeImage(64, 64, 128);
     bb_quor_QUOR_ImgD[99] = 128;
     bb_quor_QUOR_Font = 99;

@@ -171,15 +171,6 @@ TEST_F(Files, LoadDataReadsWholeFilesOfEverySize) {
   EXPECT_EQ(length, -7);
 }
 
-TEST_F(Files, ReadIntIsLittleEndianUntilTheBytesRunOut) {
-  WriteFile(Path("i.bin"), std::string("\x01\x02\x03\x84\x05\x06", 6));
-  FILE* f = fopen(Path("i.bin").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(readInt(f), static_cast<int>(0x84030201u));
-  EXPECT_EQ(readInt(f), -1);  // two bytes left
-  fclose(f);
-}
-
 TEST_F(Files, LoadStringDecodesTextFiles) {
   WriteFile(Path("t.txt"), "\xef\xbb\xbfh\xc3\xa9");
   EXPECT_TRUE(host.LoadString(Path("t.txt").c_str()) == Units({'h', 0xe9}));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "devices/gxtkaudio.h"
+#include "codec/readers.h"
 #include "tests/fixtures/child_process.h"
 
 namespace {

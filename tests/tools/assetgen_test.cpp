@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
+#include "game/title.h"
 #include "gamekit/fontkern.h"
 #include "tests/fixtures/child_process.h"
 
@@ -71,9 +73,10 @@ int InkPixels(const Image& im, const FrameRect& r) {
   return n;
 }
 
+// What the game draws of each image slot; the file and its frame grid come
+// from the slot tables the game loads with (gamekit/assets.h, game/assets.h).
 struct ImageCase {
-  const char* path;
-  int fw, fh, frames;
+  int slot;
   std::vector<int> drawn;  // frames the game draws
   bool clearBorders;       // frames end in transparent rows and columns
 };
@@ -91,37 +94,53 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
 
 const std::vector<ImageCase>& Images() {
   static const std::vector<ImageCase> cases = {
-      {"common/bandwidth.png", 64, 64, 128, Join(Join(Range(1, 94), Range(96, 110)), Range(112, 124)), true},
-      {"common/QUORLogo.png", 32, 32, 1024, {}, false},
-      {"common/part-shapefull.png", 32, 32, 16, Range(0, 15), true},
-      {"common/parts_shape.png", 32, 32, 16, Range(0, 15), true},
-      {"common/parts_smoke.png", 32, 32, 16, Range(0, 15), true},
-      {"common/parts_cluster.png", 32, 32, 16, Range(0, 15), true},
-      {"common/parts_stars.png", 32, 32, 16, Range(0, 15), true},
-      {"common/Buttons.png", 64, 64, 16, Range(0, 15), true},
-      {"common/icons.png", 128, 128, 16, {0, 1, 3, 6, 8, 9, 10, 11, 12, 13, 14}, true},
-      {"common/circle.png", 256, 256, 4, Range(0, 3), true},
-      {"common/options.png", 68, 68, 49, {0, 1, 2, 3, 4, 5, 47, 48}, true},
-      {"common/scoreboard.png", 256, 256, 1, {0}, true},
-      {"504/Fluffy.png", 128, 128, 16, Range(0, 15), true},
-      {"504/gfx.png", 36, 36, 49, Join(Join(Range(0, 3), Range(7, 11)), Range(14, 17)), true},
-      {"504/menu.png", 1024, 1024, 4, {0, 1, 2}, false},
-      {"504/logo.png", 1024, 512, 1, {0}, true},
+      {IMG_TEXT_FONT, Join(Join(Range(1, 94), Range(96, 110)), Range(112, 124)), true},
+      {IMG_QUOR_LOGO, {}, false},
+      {IMG_PARTS_FULL, Range(0, 15), true},
+      {IMG_PARTS_SHAPE, Range(0, 15), true},
+      {IMG_PARTS_SMOKE, Range(0, 15), true},
+      {IMG_PARTS_CLUSTER, Range(0, 15), true},
+      {IMG_PARTS_STARS, Range(0, 15), true},
+      {IMG_BUTTONS, Range(0, 15), true},
+      {IMG_ICONS, {0, 1, 3, 6, 8, 9, 10, 11, 12, 13, 14}, true},
+      {IMG_CIRCLE, Range(0, 3), true},
+      {IMG_OPTIONS, {0, 1, 2, 3, 4, 5, 47, 48}, true},
+      {IMG_SCOREBOARD, {0}, true},
+      {IMG_FLUFFY, Range(0, 15), true},
+      {IMG_GFX, Join(Join(Range(0, 3), Range(7, 11)), Range(14, 17)), true},
+      {IMG_MENU, {0, 1, 2}, false},
+      {IMG_LOGO, {0}, true},
   };
   return cases;
 }
 
+const QuorImageAsset* SlotAsset(int slot) {
+  const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
+  return a ? a : QuorImageOf(kTitleImages, slot);
+}
+
+TEST(AssetImages, EverySlotInTheTablesIsChecked) {
+  std::set<int> checked;
+  for (const ImageCase& c : Images()) checked.insert(c.slot);
+  for (const QuorImageAsset& a : kQuorImages) EXPECT_TRUE(checked.count(a.slot)) << a.name;
+  for (const QuorImageAsset& a : kTitleImages) EXPECT_TRUE(checked.count(a.slot)) << a.name;
+}
+
 TEST(AssetImages, SizesFrameGridsAndDrawnFrames) {
   for (const ImageCase& c : Images()) {
-    SCOPED_TRACE(c.path);
-    Image im = Load(c.path);
+    const QuorImageAsset* a = SlotAsset(c.slot);
+    ASSERT_NE(a, nullptr) << "slot " << c.slot;
+    const std::string path = QuorImagePath(*a, std::to_string(kHuddlewickGameNumber).c_str());
+    SCOPED_TRACE(path);
+    const int fw = a->frameW, fh = a->frameH, frames = a->frames;
+    Image im = Load(path);
     ASSERT_TRUE(im.ok) << "cannot load";
     EXPECT_EQ(im.channels, 4) << "RGBA expected";
-    EXPECT_EQ(im.w % c.fw, 0);
-    EXPECT_EQ(im.h % c.fh, 0);
-    EXPECT_GE((im.w / c.fw) * (im.h / c.fh), c.frames) << "the grid holds fewer frames than the game asks for";
+    EXPECT_EQ(im.w % fw, 0);
+    EXPECT_EQ(im.h % fh, 0);
+    EXPECT_GE((im.w / fw) * (im.h / fh), frames) << "the grid holds fewer frames than the game asks for";
     for (int f : c.drawn) {
-      FrameRect r = Frame(im, c.fw, c.fh, f);
+      FrameRect r = Frame(im, fw, fh, f);
       // A drawn frame shows something: at least 1 % of its pixels (the
       // smallest glyph, the backquote, covers about 2 %).
       EXPECT_GT(InkPixels(im, r), r.w * r.h / 100) << "frame " << f << " is empty";
@@ -203,8 +222,11 @@ TEST(AssetFont, DefaultFontStripHasClearPadding) {
 // next to a light, mostly opaque one carries a light colour too.
 TEST(AssetImages, NoDarkFringesAroundLightEdges) {
   for (const ImageCase& c : Images()) {
-    SCOPED_TRACE(c.path);
-    Image im = Load(c.path);
+    const QuorImageAsset* a = SlotAsset(c.slot);
+    ASSERT_NE(a, nullptr) << "slot " << c.slot;
+    const std::string path = QuorImagePath(*a, std::to_string(kHuddlewickGameNumber).c_str());
+    SCOPED_TRACE(path);
+    Image im = Load(path);
     ASSERT_TRUE(im.ok);
     auto luma = [](const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; };
     int bad = 0;
@@ -224,18 +246,21 @@ TEST(AssetImages, NoDarkFringesAroundLightEdges) {
 
 // ------------------------------------------------------------- sounds --
 
+// Every sound slot the game loads (gamekit/assets.h, game/assets.h).
 std::vector<std::string> SoundFiles() {
-  std::vector<std::string> v = {"common/096.wav", "common/098.wav", "common/099.wav"};
-  auto add = [&](int a, int b) {
-    for (int i = a; i <= b; ++i) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "504/sfx/%03d.wav", i);
-      v.push_back(buf);
-    }
+  std::vector<std::string> v;
+  const std::string title = std::to_string(kHuddlewickGameNumber);
+  auto add = [&](int first, int count) {
+    for (int i = first; i < first + count; ++i) v.push_back(QuorSoundPath(i, title.c_str()));
   };
-  add(1, 6);
-  add(10, 36);
-  add(40, 56);
+  add(SFX_STING, 1);
+  add(SFX_MOVE, 1);
+  add(SFX_SELECT, 1);
+  add(SFX_PICK_UP, 1);
+  add(SFX_THROW, 1);
+  add(SFX_WHEE_FIRST, SFX_WHEE_COUNT);
+  add(SFX_VOICE_FIRST, SFX_VOICE_COUNT);
+  add(SFX_HIT_FIRST, SFX_HIT_COUNT);
   return v;
 }
 

@@ -586,7 +586,7 @@ bool WriteContactSheet(const std::string& outPng, const std::string& dataDir) {
   for (const ImageSpec& entry : kImages) {
     Sheet& s = lib.Get(entry.path);
     char head[256];
-    std::snprintf(head, sizeof head, "%s  -  %d x %d x %d  -  %s", entry.path, entry.frameW,
+    std::snprintf(head, sizeof head, "%s  -  %d x %d x %d  -  %s", entry.path.c_str(), entry.frameW,
                   entry.frameH, entry.frames, entry.what);
     title(head);
     const int half = (kSheetW - 3 * kMargin) / 2;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/assets.h"
+#include "game/title.h"
 #include "tools/assetgen/families.h"
 #include "tools/assetgen/wav.h"
 
@@ -73,7 +75,7 @@ Buffer BearVoice(const VoicePreset& v, uint32_t seed) {
   return b;
 }
 
-const VoicePreset kVoices[27] = {
+const VoicePreset kVoices[SFX_VOICE_COUNT] = {
     {"bear-hm-question", {{0.32f, 330, 480, M, O}}},                                             // 10
     {"bear-oo-ah", {{0.16f, 420, 470, U, U, 0.9f}, {0.28f, 520, 440, O, A}}},                     // 11
     {"bear-mew", {{0.26f, 640, 520, I, U}}, 6.0f, 0.35f, 1.6f},                                   // 12
@@ -247,10 +249,9 @@ Buffer Hit(int kind, float v, uint32_t seed) {
   return b;
 }
 
-std::string Path(const char* folder, int n) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s%03d.wav", folder, n);
-  return buf;
+// The file of a sound slot, as the game loads it.
+std::string Path(int slot) {
+  return QuorSoundPath(slot, std::to_string(kHuddlewickGameNumber).c_str());
 }
 
 }  // namespace
@@ -261,25 +262,25 @@ std::vector<NamedSound> RenderSounds() {
     Finish(b, peak);
     s.push_back({std::move(path), std::move(name), std::move(b)});
   };
-  add("common/096.wav", "sting", Sting(), 0.6f);
-  add("common/098.wav", "tick", Tick(), 0.45f);
-  add("common/099.wav", "select", Select(), 0.55f);
-  add(Path("504/sfx/", 1), "pickup", Pickup(), 0.6f);
-  add(Path("504/sfx/", 2), "throw", Throw(), 0.6f);
-  const float whistles[4][4] = {
+  add(Path(SFX_STING), "sting", Sting(), 0.6f);
+  add(Path(SFX_MOVE), "tick", Tick(), 0.45f);
+  add(Path(SFX_SELECT), "select", Select(), 0.55f);
+  add(Path(SFX_PICK_UP), "pickup", Pickup(), 0.6f);
+  add(Path(SFX_THROW), "throw", Throw(), 0.6f);
+  const float whistles[SFX_WHEE_COUNT][4] = {
       {1500, 450, 0.6f, 7}, {1200, 380, 0.7f, 9}, {1800, 600, 0.5f, 6}, {1000, 300, 0.75f, 11}};
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < SFX_WHEE_COUNT; ++i) {
     const float* w = whistles[i];
-    add(Path("504/sfx/", 3 + i), "whee-" + std::to_string(i + 1), Whistle(w[0], w[1], w[2], w[3]), 0.45f);
+    add(Path(SFX_WHEE_FIRST + i), "whee-" + std::to_string(i + 1), Whistle(w[0], w[1], w[2], w[3]), 0.45f);
   }
-  for (int i = 0; i < 27; ++i) {
-    add(Path("504/sfx/", 10 + i), kVoices[i].name, BearVoice(kVoices[i], 100u + uint32_t(i) * 10u), 0.7f);
+  for (int i = 0; i < SFX_VOICE_COUNT; ++i) {
+    add(Path(SFX_VOICE_FIRST + i), kVoices[i].name, BearVoice(kVoices[i], 100u + uint32_t(i) * 10u), 0.7f);
   }
   const char* hitNames[5] = {"bonk", "boing", "pomf", "squeak", "pop"};
-  for (int i = 0; i < 17; ++i) {
+  for (int i = 0; i < SFX_HIT_COUNT; ++i) {
     int kind = i % 5;
     float v = (i / 5) / 3.0f;
-    add(Path("504/sfx/", 40 + i), std::string("hit-") + hitNames[kind] + "-" + std::to_string(i / 5 + 1),
+    add(Path(SFX_HIT_FIRST + i), std::string("hit-") + hitNames[kind] + "-" + std::to_string(i / 5 + 1),
         Hit(kind, v, 700u + uint32_t(i)), 0.7f);
   }
   return s;

@@ -1,6 +1,6 @@
 // The world records: clearing limits, scores with and without a particle,
 // the free-slot search and the settings accessor.
-#include "game/world.h"
+#include "gamekit/world.h"
 
 #include <gtest/gtest.h>
 

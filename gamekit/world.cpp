@@ -1,5 +1,5 @@
-// The world of the game; see world.h.
-#include "game/world.h"
+// The world records of the game framework; see world.h.
+#include "gamekit/world.h"
 
 #include <cmath>
 #include <cstring>
@@ -28,7 +28,7 @@ static void Init() {
   memset(bb_quor_obj, 0, sizeof bb_quor_obj);
 }
 
-BB_MODULE(world, BB_LAYER_GAME, Init, nullptr);
+BB_MODULE(world, BB_LAYER_GAMEKIT, Init, nullptr);
 
 // ---------------------------------------------------------------------------
 // Clearing
