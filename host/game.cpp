@@ -57,6 +57,14 @@ std::string bb_game_FileName(const String& path) {
 
 BBGame::BBGame() { _game = this; }
 
+void BBGame::Reset() {
+  _delegate = nullptr;
+  _keyboardEnabled = false;
+  _updateRate = 0;
+  _started = false;
+  _suspended = false;
+}
+
 void BBGame::SetDelegate(BBGameDelegate* delegate) { _delegate = delegate; }
 BBGameDelegate* BBGame::Delegate() { return _delegate; }
 void BBGame::SetKeyboardEnabled(bool enabled) { _keyboardEnabled = enabled; }

@@ -110,6 +110,11 @@ class BBGame {
   BBGame();
   virtual ~BBGame() {}
 
+  // Forgets the application, as a new host would: no delegate, not
+  // started or suspended, no update rate. The window stays. Every host
+  // class resets its own per-application fields and calls its base.
+  virtual void Reset();
+
   virtual void SetDelegate(BBGameDelegate* delegate);
   virtual BBGameDelegate* Delegate();
   virtual void SetKeyboardEnabled(bool enabled);
@@ -175,6 +180,7 @@ class BBGame {
   virtual void DiscardGraphics();
 
  protected:
+  // Per application: Reset returns each to the value given here.
   BBGameDelegate* _delegate = nullptr;  // receiver of every event; marked by gc_collect
   bool _keyboardEnabled = false;        // stored and returned, read by nothing else
   int _updateRate = 0;                  // updates per second; 0 = one per loop pass

@@ -117,6 +117,16 @@ BBGlfwGame::BBGlfwGame(const int* desktopMode) {
   for (int i = 0; i < 6; ++i) _desktopMode[i] = desktopMode ? desktopMode[i] : 0;
 }
 
+void BBGlfwGame::Reset() {
+  BBGame::Reset();
+  _focus = true;
+  _updatePeriod = 0;
+  _nextUpdate = 0;
+  for (int& id : _joysticks) id = 0;
+  _joyCount = 0;
+  _joysEnumerated = false;
+}
+
 void BBGlfwGame::SetUpdateRate(int hertz) {
   _updateRate = hertz;
   if (hertz != 0) _updatePeriod = 1.0 / hertz;

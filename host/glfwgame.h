@@ -76,6 +76,7 @@ class BBGlfwGame : public BBGame {
 
   BBGlfwGame();  // reads the primary monitor's mode: GLFW must be initialised
 
+  void Reset() override;  // and the loop's schedule, focus and joystick ports
   void SetUpdateRate(int hertz) override;
   int Millisecs() override;
   int CountJoysticks(bool update) override;
@@ -152,14 +153,16 @@ class BBGlfwGame : public BBGame {
   int _width = 0;               // device size in pixels
   int _height = 0;
   int _swapInterval = 1;        // applied to every new window when >= 0
+  // Per application, from here to _joysEnumerated: Reset returns each to
+  // the value given here.
   bool _focus = true;           // seen focused since the window was created
   double _updatePeriod = 0;     // seconds, 1 / update rate
   double _nextUpdate = 0;       // clock time the next update is due; 0: no schedule
-  String _baseDir;              // executable's folder, on first use
-  String _internalDir;          // _baseDir + "/internal", on first use
   int _joysticks[BB_MAX_JOYSTICKS] = {};  // GLFW ids of ports 0-3
   int _joyCount = 0;            // valid entries of _joysticks
   bool _joysEnumerated = false;
+  String _baseDir;              // executable's folder, on first use
+  String _internalDir;          // _baseDir + "/internal", on first use
 };
 
 class BBKavrinGame : public BBGlfwGame {

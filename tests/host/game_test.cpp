@@ -286,8 +286,9 @@ TEST_F(Files, OpenUrlPassesTheUrlAsOneArgumentWithoutAShell) {
   setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
 
   const std::string url = "http://example.invalid/?q=1;touch pwned1&x=$(touch pwned2)`touch pwned3` 'a'";
-  host.OpenUrl("--help");  // would be an option: refused
-  host.OpenUrl(url.c_str());
+  // The real host's opener (the test host only records URLs).
+  host.BBGlfwGame::OpenUrl("--help");  // would be an option: refused
+  host.BBGlfwGame::OpenUrl(url.c_str());
   setenv("PATH", oldPath.c_str(), 1);
 
   std::string got;

@@ -451,6 +451,39 @@ TEST_F(Host, PortsAreTheFirstFourPresentJoysticks) {
   EXPECT_TRUE(host.PollJoystick(1, x, y, z, b));
 }
 
+// Reset makes the host as new for the next application: a second start
+// reaches the delegate, there is no schedule or suspension left over, and
+// the joystick ports are enumerated afresh.
+TEST_F(Host, ResetForgetsTheApplication) {
+  for (int jid : {1, 3}) host.pads[jid] = RawPad({0, 0, 0, 0, 0}, 14, {});
+  Start(60);
+  PassUpdates();
+  EXPECT_EQ(host.CountJoysticks(false), 2);
+  host.focused = false;
+  host.Pass();
+  ASSERT_TRUE(host.Suspended());
+
+  host.Reset();
+  EXPECT_EQ(host.Delegate(), nullptr);
+  EXPECT_FALSE(host.Started());
+  EXPECT_FALSE(host.Suspended());
+  EXPECT_EQ(host.UpdateRate(), 0);
+  EXPECT_EQ(host.NextUpdate(), 0);
+  EXPECT_TRUE(host.Focus());
+
+  host.pads[1].present = false;  // ports come from a fresh enumeration: id 3 only
+  Array<float> x(2), y(2), z(2);
+  Array<bool> b(32);
+  EXPECT_TRUE(host.PollJoystick(0, x, y, z, b));
+  EXPECT_FALSE(host.PollJoystick(1, x, y, z, b));
+
+  rec->Take();
+  host.focused = true;
+  host.SetDelegate(rec);
+  host.StartGame();
+  EXPECT_EQ(rec->Take(), (std::vector<std::string>{"start"}));
+}
+
 // ---------------------------------------------------------------------------
 // Paths
 // ---------------------------------------------------------------------------
