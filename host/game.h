@@ -45,7 +45,7 @@
 //     input device. A test may call them from its ProcessEvents override so
 //     events arrive where GLFW would deliver them, inside the pass.
 //
-// tests/host/test_host.h is such a host (BBTestHost); the loop-schedule and
+// tests/fixtures/test_host.h is such a host (BBTestHost); the loop-schedule and
 // input tests use it.
 #pragma once
 
