@@ -1,12 +1,13 @@
 // c_MyGame's main menu: the sliding layers, the button page, the
 // difficulty list and the scoreboard beside it.
 //
-// Latches (bb_quor_kdis):
-//   0  the page latch: set by every cursor move and activation (LockKeys),
-//      cleared once no pointer is down and the page's keys are all up; a
-//      row acts only while it is clear, so a first touch selects and a
-//      second touch (after release) activates
-//   9  cleared whenever no pointer is down
+// Latches (bb_quor_kdis; all slots in gamekit/controls.h):
+//   LATCH_MENU_PAGE     the page latch: set by every cursor move and
+//                       activation (LockKeys), cleared once no pointer is
+//                       down and the page's keys are all up; a row acts
+//                       only while it is clear, so a first touch selects
+//                       and a second touch (after release) activates
+//   LATCH_MENU_POINTER  cleared whenever no pointer is down
 #include "game/mygame.h"
 
 #include "framework/app.h"
@@ -35,7 +36,7 @@ int c_MyGame::p_MainMenu() {
   const int h = bb_quor_jscrh;
 
   bb_quor_SetCLSCol(200, 200, 250, 1);
-  if (!PointerDown()) bb_quor_kdis[9] = 0;
+  if (!PointerDown()) bb_quor_kdis[LATCH_MENU_POINTER] = 0;
 
   // Intro: three layers of the menu picture slide in from above, the left
   // and below.
@@ -98,7 +99,7 @@ int c_MyGame::p_Menu_A_Plus() {
     if (!hit) continue;
     if (row != c) {
       // A first touch only selects.
-      if (kdis[0] == 0) {
+      if (kdis[LATCH_MENU_PAGE] == 0) {
         c = row;
         bb_quor_LockKeys();
         bb_quor_PlaySFX(SFX_MOVE);
@@ -108,12 +109,12 @@ int c_MyGame::p_Menu_A_Plus() {
     }
   }
 
-  if (bb_quor_Held(CTL_UP) && c > 0 && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_UP) && c > 0 && kdis[LATCH_MENU_PAGE] == 0) {
     c -= 1;
     bb_quor_LockKeys();
     bb_quor_PlaySFX(SFX_MOVE);
   }
-  if (bb_quor_Held(CTL_DOWN) && c < rows - 1 && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && c < rows - 1 && kdis[LATCH_MENU_PAGE] == 0) {
     c += 1;
     bb_quor_LockKeys();
     bb_quor_PlaySFX(SFX_MOVE);
@@ -121,10 +122,10 @@ int c_MyGame::p_Menu_A_Plus() {
   if (bb_quor_Held(CTL_ACTION1)) pressed = c;
   if (!PointerDown() && !bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
       !bb_quor_Held(CTL_ACTION2)) {
-    kdis[0] = 0;
+    kdis[LATCH_MENU_PAGE] = 0;
   }
 
-  if (pressed >= 0 && pressed == c && kdis[0] == 0) {
+  if (pressed >= 0 && pressed == c && kdis[LATCH_MENU_PAGE] == 0) {
     bb_quor_PlaySFX(SFX_SELECT);
     bb_quor_LockKeys();
     switch (pressed) {
@@ -163,25 +164,25 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   for (int i = 0; i < n; ++i) {
     int hit = p_TBut(bb_quor_jscrw / 4.0f, bb_quor_jscrh - 48.0f * n + 48.0f * i, items[i],
                      cursor == i ? 1 : 0, 48);
-    if (i == cursor && ((bb_quor_Held(CTL_ACTION1) && kdis[0] == 0) || hit)) {
-      if (kdis[0] == 0) {
+    if (i == cursor && ((bb_quor_Held(CTL_ACTION1) && kdis[LATCH_MENU_PAGE] == 0) || hit)) {
+      if (kdis[LATCH_MENU_PAGE] == 0) {
         bb_quor_PlaySFX(SFX_SELECT);
         result = i + 1;
         bb_quor_LockKeys();
       }
-    } else if (i != cursor && hit && kdis[0] == 0) {
+    } else if (i != cursor && hit && kdis[LATCH_MENU_PAGE] == 0) {
       cursor = i;
       bb_quor_PlaySFX(SFX_MOVE);
       bb_quor_LockKeys();
     }
   }
 
-  if (bb_quor_Held(CTL_UP) && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_UP) && kdis[LATCH_MENU_PAGE] == 0) {
     cursor -= 1;
     bb_quor_LockKeys();
     bb_quor_PlaySFX(SFX_MOVE);
   }
-  if (bb_quor_Held(CTL_DOWN) && kdis[0] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && kdis[LATCH_MENU_PAGE] == 0) {
     cursor += 1;
     bb_quor_LockKeys();
     bb_quor_PlaySFX(SFX_MOVE);
@@ -196,7 +197,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   bool back = bb_quor_MouseIn_Centered(64, 64, bb_quor_QUOR_ImgW[90] * size,
                                        bb_quor_QUOR_ImgH[90] * size) ||
               bb_quor_Held(CTL_ACTION2) || bb_quor_Held(CTL_ACTION3) || bb_quor_Held(CTL_PAUSE);
-  if (back && kdis[0] == 0) {
+  if (back && kdis[LATCH_MENU_PAGE] == 0) {
     bb_quor_LockKeys();
     menu[MENU_PAGE] = PAGE_BUTTONS;
     bb_quor_PlaySFX(SFX_SELECT);
@@ -205,7 +206,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
 
   if (!PointerDown() && !bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
       !bb_quor_Held(CTL_ACTION2) && !bb_quor_Held(CTL_ACTION3) && !bb_quor_Held(CTL_PAUSE)) {
-    kdis[0] = 0;
+    kdis[LATCH_MENU_PAGE] = 0;
   }
   return result;
 }

@@ -112,10 +112,10 @@ extern int bb_quor_Joy_Disable[JOY_DISABLE_COUNT];  // 1: joystick i's record is
 //
 //   slot | owner                    | guards
 //   -----+--------------------------+------------------------------------------
-//    0   | main menu (game)         | cursor moves and activation (page latch)
+//    0   | main menu (game)         | LATCH_MENU_PAGE: cursor moves and activation
 //    0-2 | name entry               | NAME_LATCH, NAME_REPEAT, NAME_DELAY
-//    1   | pause menu               | cursor moves and buttons
-//    9   | main menu (game)         | cleared while no pointer is down
+//    1   | pause menu               | LATCH_PAUSE: cursor moves and buttons
+//    9   | main menu (game)         | LATCH_MENU_POINTER: cleared while no pointer is down
 //   20   | game flow                | the pause key (the slot of CTL_PAUSE)
 //   30   | options                  | the action keys
 //   31   | options                  | left/right value steps
@@ -128,6 +128,9 @@ extern int bb_quor_Joy_Disable[JOY_DISABLE_COUNT];  // 1: joystick i's record is
 //   47   | options                  | a drag moved the list: rows stop pulling
 //        |                          | it back to the cursor
 enum QuorLatchSlot {
+  LATCH_MENU_PAGE = 0,
+  LATCH_PAUSE = 1,
+  LATCH_MENU_POINTER = 9,
   LATCH_OPT_ACTION = 30,
   LATCH_OPT_STEP = 31,
   LATCH_OPT_CURSOR = 32,

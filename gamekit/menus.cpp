@@ -418,22 +418,22 @@ int bb_quor_Pause_Menu() {
 
   // Keys (latch 1).
   int act = -1;
-  if (bb_quor_Held(CTL_UP) && cursor >= 1 && kdis[1] == 0) {
+  if (bb_quor_Held(CTL_UP) && cursor >= 1 && kdis[LATCH_PAUSE] == 0) {
     cursor -= 1;
     idle = 0;
     bb_quor_PlaySFX(SFX_MOVE);
-    kdis[1] = 1;
+    kdis[LATCH_PAUSE] = 1;
   }
-  if (bb_quor_Held(CTL_DOWN) && cursor <= 1 && kdis[1] == 0) {
+  if (bb_quor_Held(CTL_DOWN) && cursor <= 1 && kdis[LATCH_PAUSE] == 0) {
     cursor += 1;
     idle = 0;
     bb_quor_PlaySFX(SFX_MOVE);
-    kdis[1] = 1;
+    kdis[LATCH_PAUSE] = 1;
   }
-  if ((bb_quor_Held(CTL_ACTION1) || bb_quor_Held(CTL_ACTION2)) && kdis[1] == 0) act = cursor;
+  if ((bb_quor_Held(CTL_ACTION1) || bb_quor_Held(CTL_ACTION2)) && kdis[LATCH_PAUSE] == 0) act = cursor;
   if (!bb_quor_Held(CTL_UP) && !bb_quor_Held(CTL_DOWN) && !bb_quor_Held(CTL_ACTION1) &&
       !bb_quor_Held(CTL_ACTION2)) {
-    kdis[1] = 0;
+    kdis[LATCH_PAUSE] = 0;
   }
   // Pointer: no latch, a press on a button acts.
   for (int b = 0; b < 3 && act < 0; ++b) {
