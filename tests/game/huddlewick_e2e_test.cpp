@@ -1,17 +1,22 @@
 // End to end: the real huddlewick binary on the X display, driven with
-// xdotool like a player at the keyboard. Start, main menu, an "Easy" game,
-// a few items thrown, standing still until a bear hugs the player, back to
-// the menu, F4. Then the save file written in the (temporary) working
-// directory must hold one game played and the score in the latest five.
+// xdotool like a player at the keyboard. Start, main menu, an "Easy" game:
+// the player stands while the first bears rise, walks to the left pile and
+// throws to the right until the score changes, then waits mid-ledge until a
+// bear hugs; back at the menu, F4. The save file written in the (temporary)
+// working directory must hold one game played and a positive score.
 //
-// Screenshots of the menu, the game and the game-over banner are taken with
-// `import -window root` and kept in <build>/test-output/ (e2e-*.png); each
-// is checked for the screen it should show, so a blank or wrong frame fails
-// the test with the picture left behind.
+// Screenshots (`import -window root`, kept in <build>/test-output/e2e-*.png)
+// are checked for what only the expected screen draws: the menu's panel
+// and texts; in the game the ledge's grass and earth, the player's cap and
+// face on the ledge, and a bear rising (pixels below the ledge change
+// between two frames half a second apart, before any item is thrown); the
+// game-over banner; and the menu's local board, whose first row must differ
+// from its all-zero look before the game. A blank or wrong frame fails the
+// test with the picture left behind.
 //
-// Time: about 10 s of scripted play plus the wait for a bear, capped at
-// kHugWaitSeconds (a bear on "Easy" usually arrives within a minute with
-// the player standing mid-ledge).
+// Time: about 15 s of scripted play, then throwing until the first hit
+// (usually within a minute, capped at kThrowSeconds) and the wait for a
+// hug (capped at kHugWaitSeconds).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,6 +48,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const int kHugWaitSeconds = 150;
+// Throwing from the pile until the first hit: a bear needs up to 40 s to
+// rise to the ledge and up to 25 s more to walk into reach.
+const int kThrowSeconds = 120;
+
+// Colours on the game screen that only one thing produces.
+bool Any(int, int, int) { return true; }
+// The ledge: light green grass on top, brown earth beneath.
+bool IsGrass(int r, int g, int b) { return g > 170 && g > r + 40 && g > b + 60; }
+bool IsEarth(int r, int g, int b) { return r > 100 && r > g + 30 && g > b + 10; }
+// The player's pink cap and face: nothing else stands on the ledge away
+// from the piles in the corners.
+bool IsPlayer(int r, int g, int b) { return r > 170 && g > 100 && b > 90 && r > b + 40; }
 
 void Sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
@@ -118,6 +135,42 @@ struct Shot {
     long n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += pred(rgb[i], rgb[i + 1], rgb[i + 2]);
     return w > 0 && h > 0 ? static_cast<double>(n) / (w * h) : 0;
+  }
+  // Virtual-screen units (the game lays out 800 x 600) to window pixels.
+  double Scale() const { return w / 800.0; }
+  // Pixels of the virtual box [x0, x1) x [y0, y1), in window pixels.
+  template <class F>
+  void Each(double x0, double y0, double x1, double y1, F visit) const {
+    int px0 = std::max(0, static_cast<int>(x0 * Scale())), px1 = std::min(w, static_cast<int>(x1 * Scale()));
+    int py0 = std::max(0, static_cast<int>(y0 * Scale())), py1 = std::min(h, static_cast<int>(y1 * Scale()));
+    for (int y = py0; y < py1; ++y) {
+      for (int x = px0; x < px1; ++x) visit(x, y, &rgb[3 * (static_cast<size_t>(y) * w + x)]);
+    }
+  }
+  // Pixels of the box for which pred(r, g, b) holds, and their mean
+  // virtual x (-1 when there are none).
+  template <class F>
+  long Count(double x0, double y0, double x1, double y1, F pred, double* meanX = nullptr) const {
+    long n = 0;
+    double sumX = 0;
+    Each(x0, y0, x1, y1, [&](int x, int, const unsigned char* p) {
+      if (pred(p[0], p[1], p[2])) {
+        ++n;
+        sumX += x;
+      }
+    });
+    if (meanX) *meanX = n ? sumX / n / Scale() : -1;
+    return n;
+  }
+  // Pixels of the box that differ from the same pixel of `other`.
+  long Changed(const Shot& other, double x0, double y0, double x1, double y1) const {
+    if (other.w != w || other.h != h) return -1;
+    long n = 0;
+    Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
+      const unsigned char* q = &other.rgb[3 * (static_cast<size_t>(y) * w + x)];
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+    });
+    return n;
   }
   // Standard deviation of the luminance.
   double Spread() const {
@@ -232,30 +285,71 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(menu.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; }), 0.3)
       << "menu: the olive and brown panel is missing";
 
-  // "Start Game", then "Easy" (the list opens on "Normal").
+  // "Start Game" opens the difficulty list on "Normal"; "Easy" is above it.
+  // Beside the list, the local board shows Easy's five best: all 0 now.
   Key("Return");
   Sleep(0.4);
   Key("Up");
-  Sleep(0.3);
+  Sleep(1.0);
+  Shot boardBefore = Screenshot("board-before");
   Key("Return");
   Sleep(1.0);
 
-  // To the left pile, where the player picks up an item whenever the
-  // hands are empty, and throw straight down three times.
-  Key("Left", 1.3);
-  Sleep(0.2);
-  for (int i = 0; i < 3; ++i) {
-    KeyWith("Down", "space");
-    Sleep(0.3);
-  }
+  // The player stands mid-ledge while the first bears rise into view (the
+  // first comes within seconds and needs a quarter of a minute or more to
+  // reach the ledge). Two frames half a second apart: the ledge, the player
+  // and a rising bear must be drawn.
+  Sleep(8.0);
+  ASSERT_TRUE(game.Running()) << log();
   Shot play = Screenshot("game");
-  EXPECT_GT(play.Spread(), 15) << "game: a flat frame";
+  Sleep(0.5);
+  Shot later = Screenshot("game-later");
   EXPECT_GT(play.Fraction([](int r, int, int b) { return b > 100 && b > r + 60; }), 0.3)
       << "game: the blue sky is missing";
+  EXPECT_GT(play.Count(0, 126, 800, 142, IsGrass), play.Count(0, 126, 800, 142, Any) / 2)
+      << "game: the ledge's grass is missing";
+  EXPECT_GT(play.Count(0, 150, 800, 180, IsEarth), play.Count(0, 150, 800, 180, Any) / 2)
+      << "game: the earth under the ledge is missing";
+  double playerX = -1;
+  EXPECT_GT(play.Count(80, 20, 720, 126, IsPlayer, &playerX), 150)
+      << "game: the player's cap and face are missing from the ledge";
+  EXPECT_NEAR(playerX, 400, 30) << "game: the player starts mid-ledge";
+  EXPECT_GT(later.Changed(play, 0, 200, 800, 600), 500)
+      << "game: nothing moves below the ledge (no bear rising)";
+
+  // To the left pile. The first walk measures how far one second of the
+  // key goes; the second stops inside the pile (x below 40, not past -8,
+  // where the ledge wraps round to the right).
+  Key("Left", 0.9);
+  Sleep(0.3);
+  double x1 = -1;
+  Screenshot("walk").Count(70, 20, 720, 126, IsPlayer, &x1);
+  ASSERT_GT(x1, 40) << "the player was not found after walking left";
+  double perSecond = std::max(100.0, (400 - x1) / 0.9);
+  Key("Left", std::max(0.0, (x1 - 16) / perSecond));
+  Sleep(0.3);
+
+  // From the pile, throw to the right again and again: each item arcs over
+  // the ledge and sweeps it from about 100 to 340 units right of the
+  // player, so a bear walking along the ledge toward the player is hit
+  // before it gets close. Empty hands refill at once at the pile. The
+  // action key is held before the direction so that the player stands.
+  // The score line at the top changes with the first hit.
+  Shot scoreBefore = Screenshot("score-before");
+  fs::path state = dir / ".kavrinstate";
+  bool hit = false;
+  auto throwing = std::chrono::steady_clock::now();
+  while (!hit && game.Running() && !fs::exists(state) &&
+         std::chrono::steady_clock::now() - throwing < std::chrono::seconds(kThrowSeconds)) {
+    Focus();
+    Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", "Right", "sleep", "0.15",
+          "keyup", "Right", "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
+    hit = Screenshot("score").Changed(scoreBefore, 370, 0, 430, 34) > 20;
+  }
+  EXPECT_TRUE(hit) << "no hit in " << kThrowSeconds << " s of throwing from the pile";
 
   // Back to the middle of the ledge and wait there for a bear.
   Key("Right", 1.2);
-  fs::path state = dir / ".kavrinstate";
   auto start = std::chrono::steady_clock::now();
   while (!fs::exists(state) && game.Running() &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(kHugWaitSeconds)) {
@@ -273,12 +367,22 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(over.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }), 0.4)
       << "game over: the dark banner is missing";
 
+  // The game returns to the difficulty list, still on "Easy". Once the
+  // banner has gone, the board's first row shows the new best score where
+  // it showed 0 before the game (and the latest-score marker has risen).
+  Sleep(2.5);
+  Shot boardAfter = Screenshot("board-after");
+  EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368), 30)
+      << "the local board's best score is unchanged";
+  EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476), 30)
+      << "the board's other four rows (still 0) moved or changed";
+
   // F4 ends the program at once, with status 0.
   Sleep(0.5);
   Key("F4");
   EXPECT_EQ(game.Wait(10), 0) << log();
 
-  // One game played; the score heads the Easy latest five.
+  // One game played; its positive score heads the Easy latest five.
   std::ifstream in(state);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> f;
@@ -288,7 +392,7 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_EQ(f[0], "QUOR_v2.0");
   EXPECT_EQ(f[1 + 5], "1") << "games played";
   int score = std::stoi(f[ScoreField(25)]);
-  EXPECT_GE(score, 0);
+  EXPECT_GT(score, 0) << "the game recorded no hit";
   EXPECT_EQ(score % 5, 0) << "hits score 5 times the item's hits";
   EXPECT_EQ(std::stoi(f[ScoreField(20)]), score) << "the only game is also the best";
   for (int m = 21; m < 30; ++m) {
