@@ -47,10 +47,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kHugWaitSeconds = 150;
-// Throwing from the pile until the first hit: a bear needs up to 40 s to
-// rise to the ledge and up to 25 s more to walk into reach.
-const int kThrowSeconds = 120;
+// Games played until one scores, and the time they may take together (the
+// test's time limit is 240 s): a bear needs up to 40 s to rise to the
+// ledge and up to 25 s more to walk into reach.
+const int kGames = 3;
+const int kPlaySeconds = 190;
 
 // Colours on the game screen that only one thing produces.
 bool Any(int, int, int) { return true; }
@@ -60,6 +61,8 @@ bool IsEarth(int r, int g, int b) { return r > 100 && r > g + 30 && g > b + 10; 
 // The player's pink cap and face: nothing else stands on the ledge away
 // from the piles in the corners.
 bool IsPlayer(int r, int g, int b) { return r > 170 && g > 100 && b > 90 && r > b + 40; }
+// The score line's green digits, drawn over everything else.
+bool IsScoreText(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 60; }
 
 void Sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
@@ -172,6 +175,18 @@ struct Shot {
     });
     return n;
   }
+  // Pixels of the box where pred(r, g, b) holds here but not in `other`, or
+  // the other way round.
+  template <class F>
+  long ChangedWhere(const Shot& other, double x0, double y0, double x1, double y1, F pred) const {
+    if (other.w != w || other.h != h) return -1;
+    long n = 0;
+    Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
+      const unsigned char* q = &other.rgb[3 * (static_cast<size_t>(y) * w + x)];
+      n += pred(p[0], p[1], p[2]) != pred(q[0], q[1], q[2]);
+    });
+    return n;
+  }
   // Standard deviation of the luminance.
   double Spread() const {
     double sum = 0, sq = 0;
@@ -184,6 +199,11 @@ struct Shot {
     return n ? std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n))) : 0;
   }
 };
+
+// The game-over banner: two dark halves over most of the window.
+bool IsBanner(const Shot& shot) {
+  return shot.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }) > 0.4;
+}
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -317,46 +337,76 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(later.Changed(play, 0, 200, 800, 600), 500)
       << "game: nothing moves below the ledge (no bear rising)";
 
-  // To the left pile. The first walk measures how far one second of the
-  // key goes; the second stops inside the pile (x below 40, not past -8,
-  // where the ledge wraps round to the right).
-  Key("Left", 0.9);
-  Sleep(0.3);
-  double x1 = -1;
-  Screenshot("walk").Count(70, 20, 720, 126, IsPlayer, &x1);
-  ASSERT_GT(x1, 40) << "the player was not found after walking left";
-  double perSecond = std::max(100.0, (400 - x1) / 0.9);
-  Key("Left", std::max(0.0, (x1 - 16) / perSecond));
-  Sleep(0.3);
-
-  // From the pile, throw to the right again and again: each item arcs over
-  // the ledge and sweeps it from about 100 to 340 units right of the
-  // player, so a bear walking along the ledge toward the player is hit
-  // before it gets close. Empty hands refill at once at the pile. The
-  // action key is held before the direction so that the player stands.
-  // The score line at the top changes with the first hit.
-  Shot scoreBefore = Screenshot("score-before");
+  // A game is played like this until one scores (up to kGames): a bear can
+  // rise in the few units beside the pile that the throws never reach and
+  // hug the player before any hit. The save is rewritten when a game ends.
   fs::path state = dir / ".kavrinstate";
+  auto savedAt = [&] {
+    std::error_code error;
+    return fs::last_write_time(state, error);  // the earliest time when missing
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPlaySeconds);
+  auto timeLeft = [&] { return std::chrono::steady_clock::now() < deadline; };
+  int games = 0;
   bool hit = false;
-  auto throwing = std::chrono::steady_clock::now();
-  while (!hit && game.Running() && !fs::exists(state) &&
-         std::chrono::steady_clock::now() - throwing < std::chrono::seconds(kThrowSeconds)) {
-    Focus();
-    Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", "Right", "sleep", "0.15",
-          "keyup", "Right", "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
-    hit = Screenshot("score").Changed(scoreBefore, 370, 0, 430, 34) > 20;
+  fs::file_time_type saved;
+  while (!hit && games < kGames && timeLeft() && game.Running()) {
+    if (++games > 1) {
+      // Back at the difficulty list, still on "Easy", once the banner has gone.
+      Sleep(2.5);
+      Key("Return");
+      Sleep(1.0);
+    }
+    saved = savedAt();
+
+    // To the left pile. The first walk measures how far the key goes; the
+    // second stops inside the pile (x below 40, not past -8, where the
+    // ledge wraps round to the right).
+    Key("Left", 0.9);
+    Sleep(0.3);
+    double x1 = -1;
+    Screenshot("walk").Count(70, 20, 720, 126, IsPlayer, &x1);
+    ASSERT_GT(x1, 40) << "the player was not found after walking left";
+    double perSecond = std::max(100.0, (400 - x1) / 0.9);
+    Key("Left", std::max(0.0, (x1 - 16) / perSecond));
+    Sleep(0.3);
+
+    // From the pile, throw to the right again and again: each item arcs
+    // over the ledge and sweeps it from about 100 to 340 units right of the
+    // player, so a bear walking along the ledge toward the player is hit
+    // before it gets close. Empty hands refill at once at the pile. The
+    // action key is held before the direction so that the player stands.
+    // The score line's digits change with the first hit (a bear walking on
+    // the ledge may pass behind them; they are drawn over it, but the
+    // game-over banner darkens them).
+    Shot scoreBefore = Screenshot("score-before");
+    while (!hit && timeLeft() && savedAt() == saved && game.Running()) {
+      Focus();
+      Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", "Right", "sleep", "0.15",
+            "keyup", "Right", "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
+      Shot now = Screenshot("score");
+      if (IsBanner(now)) break;  // hugged: no more keys, the menu comes next
+      if (now.ChangedWhere(scoreBefore, 340, 0, 460, 34, IsScoreText) > 15) {
+        // A second look a second later, when a banner on its way in would
+        // have covered the screen.
+        Sleep(1.0);
+        now = Screenshot("score");
+        if (IsBanner(now)) break;
+        hit = now.ChangedWhere(scoreBefore, 340, 0, 460, 34, IsScoreText) > 15;
+      }
+    }
+    if (!hit) {
+      while (savedAt() == saved && timeLeft() && game.Running()) Sleep(0.1);
+    }
   }
-  EXPECT_TRUE(hit) << "no hit in " << kThrowSeconds << " s of throwing from the pile";
+  ASSERT_TRUE(game.Running()) << log();
+  EXPECT_TRUE(hit) << "no hit in " << games << " games";
 
   // Back to the middle of the ledge and wait there for a bear.
   Key("Right", 1.2);
-  auto start = std::chrono::steady_clock::now();
-  while (!fs::exists(state) && game.Running() &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(kHugWaitSeconds)) {
-    Sleep(0.1);
-  }
+  while (savedAt() == saved && game.Running() && timeLeft()) Sleep(0.1);
   ASSERT_TRUE(game.Running()) << log();
-  ASSERT_TRUE(fs::exists(state)) << "no game over within " << kHugWaitSeconds << " s";
+  ASSERT_NE(savedAt(), saved) << "no game over within " << kPlaySeconds << " s of play";
   // The save is written back at the menu (banner frame 91); the words stay
   // in place until frame 120.
   Shot over = Screenshot("gameover");
@@ -364,25 +414,28 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(over.Fraction([](int r, int g, int b) { return r > 225 && g > 225 && b > 225; }),
             0.004)
       << "game over: the banner's words are missing";
-  EXPECT_GT(over.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }), 0.4)
-      << "game over: the dark banner is missing";
+  EXPECT_TRUE(IsBanner(over)) << "game over: the dark banner is missing";
 
   // The game returns to the difficulty list, still on "Easy". Once the
   // banner has gone, the board's first row shows the new best score where
-  // it showed 0 before the game (and the latest-score marker has risen).
+  // it showed 0 before the first game (and the latest-score marker has
+  // risen).
   Sleep(2.5);
   Shot boardAfter = Screenshot("board-after");
   EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368), 30)
       << "the local board's best score is unchanged";
-  EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476), 30)
-      << "the board's other four rows (still 0) moved or changed";
+  if (games == 1) {
+    EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476), 30)
+        << "the board's other four rows (still 0) moved or changed";
+  }
 
   // F4 ends the program at once, with status 0.
   Sleep(0.5);
   Key("F4");
   EXPECT_EQ(game.Wait(10), 0) << log();
 
-  // One game played; its positive score heads the Easy latest five.
+  // The games played; the last one's positive score heads the Easy latest
+  // five, and the best five are the positive latest scores, best first.
   std::ifstream in(state);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> f;
@@ -390,22 +443,29 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   for (std::string piece; std::getline(fields, piece, '|');) f.push_back(piece);
   ASSERT_EQ(f.size(), 10534u);
   EXPECT_EQ(f[0], "QUOR_v2.0");
-  EXPECT_EQ(f[1 + 5], "1") << "games played";
-  int score = std::stoi(f[ScoreField(25)]);
-  EXPECT_GT(score, 0) << "the game recorded no hit";
-  EXPECT_EQ(score % 5, 0) << "hits score 5 times the item's hits";
-  EXPECT_EQ(std::stoi(f[ScoreField(20)]), score) << "the only game is also the best";
-  for (int m = 21; m < 30; ++m) {
-    if (m != 25) {
-      EXPECT_EQ(f[ScoreField(m)], "0") << "slot " << m;
+  EXPECT_EQ(f[1 + 5], std::to_string(games)) << "games played";
+  std::vector<int> best, latest;
+  for (int m = 20; m < 25; ++m) best.push_back(std::stoi(f[ScoreField(m)]));
+  for (int m = 25; m < 30; ++m) latest.push_back(std::stoi(f[ScoreField(m)]));
+  EXPECT_GT(latest[0], 0) << "the game recorded no hit";
+  std::vector<int> ranked;
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(latest[k] % 5, 0) << "hits score 5 times the item's hits";
+    if (k >= games) {
+      EXPECT_EQ(latest[k], 0) << "latest slot " << k << " after " << games << " games";
     }
+    if (latest[k] > 0) ranked.push_back(latest[k]);
   }
+  std::sort(ranked.rbegin(), ranked.rend());
+  ranked.resize(5, 0);
+  EXPECT_EQ(best, ranked) << "the best five";
   for (int m = 40; m < 70; ++m) EXPECT_EQ(f[ScoreField(m)], "0") << "slot " << m;
   // The first block's checksum matches what was written.
   int r = 0;
   for (int m = 0; m < 32; ++m) r = ((m + 1) + std::stoi(f[ScoreField(m)]) + 504 + r) % 12829;
   EXPECT_EQ(std::stoi(f[ScoreField(31) + 1]), r);
-  std::cout << "screenshots in " << outDir << "; score " << score << "\n";
+  std::cout << "screenshots in " << outDir << "; " << games << " game(s), score " << latest[0]
+            << "\n";
 }
 
 }  // namespace
