@@ -1,10 +1,10 @@
 // End to end: the real huddlewick binary on the X display, driven with
 // xdotool like a player at the keyboard. Start, main menu, an "Easy" game:
-// the player stands while the first bears rise, walks to the left pile and
-// throws to the right until the score changes, then waits mid-ledge until a
-// bear hugs; back at the menu, F4. The save file written in the (temporary)
-// working directory must hold one game played and a positive score.
-//
+// the player stands while the first bears rise, walks to a pile and throws
+// from there until the score changes (another game when a bear hugs first),
+// then waits mid-ledge until a bear hugs; back at the menu, F4. The save
+// file written in the (temporary) working directory must hold the games
+// played and a positive score.//
 // Screenshots (`import -window root`, kept in <build>/test-output/e2e-*.png)
 // are checked for what only the expected screen draws: the menu's panel
 // and texts; in the game the ledge's grass and earth, the player's cap and
@@ -14,9 +14,8 @@
 // from its all-zero look before the game. A blank or wrong frame fails the
 // test with the picture left behind.
 //
-// Time: about 15 s of scripted play, then throwing until the first hit
-// (usually within a minute, capped at kThrowSeconds) and the wait for a
-// hug (capped at kHugWaitSeconds).
+// Time: usually under a minute; at most kPlaySeconds for the games and
+// kHugWaitSeconds for the last hug.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -47,19 +46,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Games played until one scores, and the time they may take together (the
-// test's time limit is 240 s): a bear needs up to 40 s to rise to the
-// ledge and up to 25 s more to walk into reach.
-const int kGames = 3;
-const int kPlaySeconds = 190;
+// Games played until one scores, the time they may take together, and the
+// wait for the hug that ends the scoring game (the test's time limit is
+// 240 s). A bear needs 13 to 40 s to rise to the ledge and may need 25 s
+// more to walk into reach; a game without a hit ends with a hug after
+// about half a minute.
+const int kGames = 4;
+const int kPlaySeconds = 140;
+const int kHugWaitSeconds = 60;
 
 // Colours on the game screen that only one thing produces.
 bool Any(int, int, int) { return true; }
 // The ledge: light green grass on top, brown earth beneath.
 bool IsGrass(int r, int g, int b) { return g > 170 && g > r + 40 && g > b + 60; }
 bool IsEarth(int r, int g, int b) { return r > 100 && r > g + 30 && g > b + 10; }
-// The player's pink cap and face: nothing else stands on the ledge away
-// from the piles in the corners.
+// The player's pink cap and face, seen above y = 68: bears rising below
+// the ledge stay under that line, and the piles keep to the corners.
 bool IsPlayer(int r, int g, int b) { return r > 170 && g > 100 && b > 90 && r > b + 40; }
 // The score line's green digits, drawn over everything else.
 bool IsScoreText(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 60; }
@@ -331,7 +333,7 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(play.Count(0, 150, 800, 180, IsEarth), play.Count(0, 150, 800, 180, Any) / 2)
       << "game: the earth under the ledge is missing";
   double playerX = -1;
-  EXPECT_GT(play.Count(80, 20, 720, 126, IsPlayer, &playerX), 150)
+  EXPECT_GT(play.Count(80, 20, 720, 68, IsPlayer, &playerX), 80)
       << "game: the player's cap and face are missing from the ledge";
   EXPECT_NEAR(playerX, 400, 30) << "game: the player starts mid-ledge";
   EXPECT_GT(later.Changed(play, 0, 200, 800, 600), 500)
@@ -359,20 +361,31 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
     }
     saved = savedAt();
 
-    // To the left pile. The first walk measures how far the key goes; the
-    // second stops inside the pile (x below 40, not past -8, where the
-    // ledge wraps round to the right).
-    Key("Left", 0.9);
-    Sleep(0.3);
-    double x1 = -1;
-    Screenshot("walk").Count(70, 20, 720, 126, IsPlayer, &x1);
-    ASSERT_GT(x1, 40) << "the player was not found after walking left";
-    double perSecond = std::max(100.0, (400 - x1) / 0.9);
-    Key("Left", std::max(0.0, (x1 - 16) / perSecond));
-    Sleep(0.3);
+    // To a pile. Items are picked up below x = 40 and above 760; walking
+    // left past -8 the player reappears at the right edge, inside the
+    // right pile. The walk aims at that wrap, 48 units from either end of
+    // the two zones, and may end on either side. The first walk measures
+    // how far the key goes; a player still seen between the piles walks on.
+    double perSecond = 0;
+    double x = 400;
+    for (int walk = 0; walk < 4 && x > 0; ++walk) {
+      double seconds = walk == 0 ? 0.9 : std::max(0.05, (x + 8) / perSecond);
+      Key("Left", seconds);
+      Sleep(0.3);
+      double seen = -1;
+      Shot shot = Screenshot("walk-" + std::to_string(games));
+      if (shot.Count(44, 20, 756, 68, IsPlayer, &seen) < 60) seen = -1;  // in a corner
+      if (walk == 0) {
+        ASSERT_GT(seen, 0) << "the player was not found after walking left";
+        perSecond = std::max(100.0, (x - seen) / seconds);
+      }
+      x = seen;
+    }
+    ASSERT_LT(x, 0) << "the player did not reach a pile";
 
-    // From the pile, throw to the right again and again: each item arcs
-    // over the ledge and sweeps it from about 100 to 340 units right of the
+    // At the pile, throw to the right and to the left in turn (one way
+    // leads over the ledge, the other off the screen): each item arcs over
+    // the ledge and sweeps it from about 100 to 340 units from the
     // player, so a bear walking along the ledge toward the player is hit
     // before it gets close. Empty hands refill at once at the pile. The
     // action key is held before the direction so that the player stands.
@@ -380,11 +393,12 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
     // the ledge may pass behind them; they are drawn over it, but the
     // game-over banner darkens them).
     Shot scoreBefore = Screenshot("score-before");
-    while (!hit && timeLeft() && savedAt() == saved && game.Running()) {
+    for (int n = 0; !hit && timeLeft() && savedAt() == saved && game.Running(); ++n) {
+      const char* way = n % 2 ? "Left" : "Right";
       Focus();
-      Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", "Right", "sleep", "0.15",
-            "keyup", "Right", "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
-      Shot now = Screenshot("score");
+      Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", way, "sleep", "0.15", "keyup",
+            way, "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
+      Shot now = Screenshot("score-" + std::to_string(games));
       if (IsBanner(now)) break;  // hugged: no more keys, the menu comes next
       if (now.ChangedWhere(scoreBefore, 340, 0, 460, 34, IsScoreText) > 15) {
         // A second look a second later, when a banner on its way in would
@@ -404,9 +418,10 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
 
   // Back to the middle of the ledge and wait there for a bear.
   Key("Right", 1.2);
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHugWaitSeconds);
   while (savedAt() == saved && game.Running() && timeLeft()) Sleep(0.1);
   ASSERT_TRUE(game.Running()) << log();
-  ASSERT_NE(savedAt(), saved) << "no game over within " << kPlaySeconds << " s of play";
+  ASSERT_NE(savedAt(), saved) << "no hug within " << kHugWaitSeconds << " s";
   // The save is written back at the menu (banner frame 91); the words stay
   // in place until frame 120.
   Shot over = Screenshot("gameover");
