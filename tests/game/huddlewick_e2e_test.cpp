@@ -134,20 +134,15 @@ struct Shot {
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;
 
-  // Fraction of pixels for which pred(r, g, b) holds.
-  template <class F>
-  double Fraction(F pred) const {
-    long n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += pred(rgb[i], rgb[i + 1], rgb[i + 2]);
-    return w > 0 && h > 0 ? static_cast<double>(n) / (w * h) : 0;
-  }
   // Virtual-screen units (the game lays out 800 x 600) to window pixels.
   double Scale() const { return w / 800.0; }
   // Pixels of the virtual box [x0, x1) x [y0, y1), in window pixels.
   template <class F>
   void Each(double x0, double y0, double x1, double y1, F visit) const {
-    int px0 = std::max(0, static_cast<int>(x0 * Scale())), px1 = std::min(w, static_cast<int>(x1 * Scale()));
-    int py0 = std::max(0, static_cast<int>(y0 * Scale())), py1 = std::min(h, static_cast<int>(y1 * Scale()));
+    int px0 = std::max(0, static_cast<int>(x0 * Scale()));
+    int px1 = std::min(w, static_cast<int>(x1 * Scale()));
+    int py0 = std::max(0, static_cast<int>(y0 * Scale()));
+    int py1 = std::min(h, static_cast<int>(y1 * Scale()));
     for (int y = py0; y < py1; ++y) {
       for (int x = px0; x < px1; ++x) visit(x, y, &rgb[3 * (static_cast<size_t>(y) * w + x)]);
     }
@@ -167,27 +162,21 @@ struct Shot {
     if (meanX) *meanX = n ? sumX / n / Scale() : -1;
     return n;
   }
-  // Pixels of the box that differ from the same pixel of `other`.
-  long Changed(const Shot& other, double x0, double y0, double x1, double y1) const {
+  // Pixels of the box for which differ(pixel here, same pixel of `other`)
+  // holds; -1 when the shots differ in size.
+  template <class F>
+  long Changed(const Shot& other, double x0, double y0, double x1, double y1, F differ) const {
     if (other.w != w || other.h != h) return -1;
     long n = 0;
     Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
-      const unsigned char* q = &other.rgb[3 * (static_cast<size_t>(y) * w + x)];
-      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+      n += differ(p, &other.rgb[3 * (static_cast<size_t>(y) * w + x)]);
     });
     return n;
   }
-  // Pixels of the box where pred(r, g, b) holds here but not in `other`, or
-  // the other way round.
+  // Fraction of the window's pixels for which pred(r, g, b) holds.
   template <class F>
-  long ChangedWhere(const Shot& other, double x0, double y0, double x1, double y1, F pred) const {
-    if (other.w != w || other.h != h) return -1;
-    long n = 0;
-    Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
-      const unsigned char* q = &other.rgb[3 * (static_cast<size_t>(y) * w + x)];
-      n += pred(p[0], p[1], p[2]) != pred(q[0], q[1], q[2]);
-    });
-    return n;
+  double Fraction(F pred) const {
+    return w > 0 && h > 0 ? static_cast<double>(Count(0, 0, 800, 600, pred)) / (w * h) : 0;
   }
   // Standard deviation of the luminance.
   double Spread() const {
@@ -201,6 +190,15 @@ struct Shot {
     return n ? std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n))) : 0;
   }
 };
+
+// Two pixels that differ by more than a faint shade.
+bool Unlike(const unsigned char* p, const unsigned char* q) {
+  return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+}
+// Two pixels of which only one has the score digits' colour.
+bool DigitsMoved(const unsigned char* p, const unsigned char* q) {
+  return IsScoreText(p[0], p[1], p[2]) != IsScoreText(q[0], q[1], q[2]);
+}
 
 // The game-over banner: two dark halves over most of the window.
 bool IsBanner(const Shot& shot) {
@@ -336,7 +334,7 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(play.Count(80, 20, 720, 68, IsPlayer, &playerX), 80)
       << "game: the player's cap and face are missing from the ledge";
   EXPECT_NEAR(playerX, 400, 30) << "game: the player starts mid-ledge";
-  EXPECT_GT(later.Changed(play, 0, 200, 800, 600), 500)
+  EXPECT_GT(later.Changed(play, 0, 200, 800, 600, Unlike), 500)
       << "game: nothing moves below the ledge (no bear rising)";
 
   // A game is played like this until one scores (up to kGames): a bear can
@@ -400,13 +398,13 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
             way, "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
       Shot now = Screenshot("score-" + std::to_string(games));
       if (IsBanner(now)) break;  // hugged: no more keys, the menu comes next
-      if (now.ChangedWhere(scoreBefore, 340, 0, 460, 34, IsScoreText) > 15) {
+      if (now.Changed(scoreBefore, 340, 0, 460, 34, DigitsMoved) > 15) {
         // A second look a second later, when a banner on its way in would
         // have covered the screen.
         Sleep(1.0);
         now = Screenshot("score");
         if (IsBanner(now)) break;
-        hit = now.ChangedWhere(scoreBefore, 340, 0, 460, 34, IsScoreText) > 15;
+        hit = now.Changed(scoreBefore, 340, 0, 460, 34, DigitsMoved) > 15;
       }
     }
     if (!hit) {
@@ -437,10 +435,10 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   // risen).
   Sleep(2.5);
   Shot boardAfter = Screenshot("board-after");
-  EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368), 30)
+  EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368, Unlike), 30)
       << "the local board's best score is unchanged";
   if (games == 1) {
-    EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476), 30)
+    EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476, Unlike), 30)
         << "the board's other four rows (still 0) moved or changed";
   }
 
