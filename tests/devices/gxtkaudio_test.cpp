@@ -2,7 +2,8 @@
 //
 // Readers: WAVs of every layout made by sox and compared with sox's own
 // raw decode; Ogg files made by oggenc and compared with oggdec's decode;
-// hand-built hostile files that must give no sample.
+// hand-built hostile files that must give no sample, one of them loaded in a
+// child (--wav-peak) that reports how much address space the load reserved.
 //
 // Device: OpenAL Soft's own backends, no sound card. OpenAL reads its
 // configuration once per process, so each device scenario runs in a child
@@ -42,7 +43,8 @@ typedef std::vector<unsigned char> Bytes;
 // Files and fixtures
 // ---------------------------------------------------------------------------
 
-std::string g_dir;  // this process's scratch folder; removed at exit
+std::string g_dir;   // this process's scratch folder; removed at exit
+std::string g_self;  // this executable, run again as a child by some tests
 
 const std::string& Dir() {
   if (g_dir.empty()) {
@@ -341,6 +343,23 @@ TEST(Readers, WavNeedsRiffWaveFmtInThatOrder) {
   }
 }
 
+// A data chunk claiming 1 GiB in a file of a few bytes. Reading into a
+// buffer of the claimed size would fail on the short read and give null just
+// the same, so the child that loads it reports how far its peak address
+// space grew: the size must be refused before anything is allocated.
+TEST(Readers, WavDataPastTheEndIsRefusedBeforeAllocating) {
+  WavSpec wav;
+  wav.dataSize = 1u << 30;
+  std::string path = Path("claims1GiB.wav");
+  WriteFile(path, BuildWav(wav));
+  ChildResult r = RunChild({g_self, "--wav-peak", path}, nullptr, 60);
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("loaded 0\n"), std::string::npos) << r.out;
+  size_t at = r.out.find("peakGrowthKiB ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_LT(std::stol(r.out.substr(at + 14)), 64 * 1024) << "address space reserved for the claim";
+}
+
 // ---------------------------------------------------------------------------
 // Ogg Vorbis
 // ---------------------------------------------------------------------------
@@ -506,8 +525,6 @@ std::string WaveConf(const std::string& out) {
          "dither=false\n[wave]\nfile=" +
          out + "\n";
 }
-
-std::string g_self;  // this executable
 
 void MakeScenarioFixtures();
 
@@ -1044,6 +1061,32 @@ int ScenarioQuiet() {
   return 0;
 }
 
+// Peak address space of this process in KiB (VmPeak), -1 when unknown.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
+  }
+  return -1;
+}
+
+// The child of WavDataPastTheEndIsRefusedBeforeAllocating: loads one WAV and
+// says whether it gave a sample and how far the peak address space grew.
+int WavPeakChild(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return 3;
+  long before = PeakKiB();
+  int length, channels, bytes, rate;
+  unsigned char* data = LoadWAV(f, &length, &channels, &bytes, &rate);
+  long after = PeakKiB();
+  fclose(f);
+  Say("loaded", data ? 1 : 0);
+  Say("peakGrowthKiB", before < 0 || after < 0 ? -1 : after - before);
+  free(data);
+  fflush(stdout);
+  return before < 0 ? 4 : 0;
+}
+
 int RunChildScenario(const std::string& name, const std::string& conf, const std::string& dir) {
   // OpenAL reads its configuration at its first call, which comes below.
   unsetenv("ALSOFT_DRIVERS");
@@ -1068,6 +1111,7 @@ int main(int argc, char** argv) {
   g_self = argv[0];
   if (argc == 5 && strcmp(argv[1], "--child") == 0)
     return RunChildScenario(argv[2], argv[3], argv[4]);
+  if (argc == 3 && strcmp(argv[1], "--wav-peak") == 0) return WavPeakChild(argv[2]);
   ::testing::InitGoogleTest(&argc, argv);
   int status = RUN_ALL_TESTS();
   if (!g_dir.empty()) RunChild({"rm", "-rf", g_dir});

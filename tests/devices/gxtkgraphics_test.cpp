@@ -283,11 +283,22 @@ TEST_F(Device, DrawCallsFollowTheBatchingRules) {
   gxtkSurface* a = g->LoadSurface(SolidPng("a.png", 8, 8, 255, 0, 0, 255).c_str());
   gxtkSurface* b = g->LoadSurface(SolidPng("b.png", 8, 8, 0, 255, 0, 255).c_str());
 
-  long long before = g->drawCalls;
-  for (int i = 0; i < 257; ++i) g->DrawSurface(a, i, 0);  // 256 quads fill the batch
-  EXPECT_EQ(CallsSince(before), 2);
+  // 1024 vertices fill the batch exactly: the 256th quad still joins it,
+  // the 257th starts the next one.
+  struct Fill {
+    int quads;
+    long long calls;
+  } fills[] = {{255, 1}, {256, 1}, {257, 2}, {512, 2}, {513, 3}};
+  for (const Fill& f : fills) {
+    long long before = g->drawCalls;
+    for (int i = 0; i < f.quads; ++i) g->DrawSurface(a, i, 0);
+    EXPECT_EQ(CallsSince(before), f.calls) << f.quads << " image quads";
+    before = g->drawCalls;
+    for (int i = 0; i < f.quads; ++i) g->DrawRect(i, 0, 1, 1);
+    EXPECT_EQ(CallsSince(before), f.calls) << f.quads << " rectangles";
+  }
 
-  before = g->drawCalls;
+  long long before = g->drawCalls;
   for (int i = 0; i < 10; ++i) g->DrawSurface(i % 2 ? a : b, i * 8, 20);
   EXPECT_EQ(CallsSince(before), 10);
 

@@ -1,18 +1,22 @@
 // test-label: xvfb serial
 // End to end: the real huddlewick binary on the X display, driven with
-// xdotool like a player at the keyboard. Start, main menu, an "Easy" game,
-// a few items thrown, standing still until a bear hugs the player, back to
-// the menu, F4. Then the save file written in the (temporary) working
-// directory must hold one game played and the score in the latest five.
+// xdotool like a player at the keyboard. Start, main menu, an "Easy" game:
+// the player stands while the first bears rise, walks to a pile and throws
+// from there until the score changes (another game when a bear hugs first),
+// then waits mid-ledge until a bear hugs; back at the menu, F4. The save
+// file written in the (temporary) working directory must hold the games
+// played and a positive score.//
+// Screenshots (`import -window root`, kept in <build>/test-output/e2e-*.png)
+// are checked for what only the expected screen draws: the menu's panel
+// and texts; in the game the ledge's grass and earth, the player's cap and
+// face on the ledge, and a bear rising (pixels below the ledge change
+// between two frames half a second apart, before any item is thrown); the
+// game-over banner; and the menu's local board, whose first row must differ
+// from its all-zero look before the game. A blank or wrong frame fails the
+// test with the picture left behind.
 //
-// Screenshots of the menu, the game and the game-over banner are taken with
-// `import -window root` and kept in <build>/test-output/ (e2e-*.png); each
-// is checked for the screen it should show, so a blank or wrong frame fails
-// the test with the picture left behind.
-//
-// Time: about 10 s of scripted play plus the wait for a bear, capped at
-// kHugWaitSeconds (a bear on "Easy" usually arrives within a minute with
-// the player standing mid-ledge).
+// Time: usually under a minute; at most kPlaySeconds for the games and
+// kHugWaitSeconds for the last hug.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,7 +47,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kHugWaitSeconds = 150;
+// Games played until one scores, the time they may take together, and the
+// wait for the hug that ends the scoring game (the test's time limit is
+// 240 s). A bear needs 13 to 40 s to rise to the ledge and may need 25 s
+// more to walk into reach; a game without a hit ends with a hug after
+// about half a minute.
+const int kGames = 4;
+const int kPlaySeconds = 140;
+const int kHugWaitSeconds = 60;
+
+// Colours on the game screen that only one thing produces.
+bool Any(int, int, int) { return true; }
+// The ledge: light green grass on top, brown earth beneath.
+bool IsGrass(int r, int g, int b) { return g > 170 && g > r + 40 && g > b + 60; }
+bool IsEarth(int r, int g, int b) { return r > 100 && r > g + 30 && g > b + 10; }
+// The player's pink cap and face, seen above y = 68: bears rising below
+// the ledge stay under that line, and the piles keep to the corners.
+bool IsPlayer(int r, int g, int b) { return r > 170 && g > 100 && b > 90 && r > b + 40; }
+// The score line's green digits, drawn over everything else.
+bool IsScoreText(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 60; }
 
 void Sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
@@ -113,12 +135,49 @@ struct Shot {
   int w = 0, h = 0;
   std::vector<unsigned char> rgb;
 
-  // Fraction of pixels for which pred(r, g, b) holds.
+  // Virtual-screen units (the game lays out 800 x 600) to window pixels.
+  double Scale() const { return w / 800.0; }
+  // Pixels of the virtual box [x0, x1) x [y0, y1), in window pixels.
+  template <class F>
+  void Each(double x0, double y0, double x1, double y1, F visit) const {
+    int px0 = std::max(0, static_cast<int>(x0 * Scale()));
+    int px1 = std::min(w, static_cast<int>(x1 * Scale()));
+    int py0 = std::max(0, static_cast<int>(y0 * Scale()));
+    int py1 = std::min(h, static_cast<int>(y1 * Scale()));
+    for (int y = py0; y < py1; ++y) {
+      for (int x = px0; x < px1; ++x) visit(x, y, &rgb[3 * (static_cast<size_t>(y) * w + x)]);
+    }
+  }
+  // Pixels of the box for which pred(r, g, b) holds, and their mean
+  // virtual x (-1 when there are none).
+  template <class F>
+  long Count(double x0, double y0, double x1, double y1, F pred, double* meanX = nullptr) const {
+    long n = 0;
+    double sumX = 0;
+    Each(x0, y0, x1, y1, [&](int x, int, const unsigned char* p) {
+      if (pred(p[0], p[1], p[2])) {
+        ++n;
+        sumX += x;
+      }
+    });
+    if (meanX) *meanX = n ? sumX / n / Scale() : -1;
+    return n;
+  }
+  // Pixels of the box for which differ(pixel here, same pixel of `other`)
+  // holds; -1 when the shots differ in size.
+  template <class F>
+  long Changed(const Shot& other, double x0, double y0, double x1, double y1, F differ) const {
+    if (other.w != w || other.h != h) return -1;
+    long n = 0;
+    Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
+      n += differ(p, &other.rgb[3 * (static_cast<size_t>(y) * w + x)]);
+    });
+    return n;
+  }
+  // Fraction of the window's pixels for which pred(r, g, b) holds.
   template <class F>
   double Fraction(F pred) const {
-    long n = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += pred(rgb[i], rgb[i + 1], rgb[i + 2]);
-    return w > 0 && h > 0 ? static_cast<double>(n) / (w * h) : 0;
+    return w > 0 && h > 0 ? static_cast<double>(Count(0, 0, 800, 600, pred)) / (w * h) : 0;
   }
   // Standard deviation of the luminance.
   double Spread() const {
@@ -132,6 +191,20 @@ struct Shot {
     return n ? std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n))) : 0;
   }
 };
+
+// Two pixels that differ by more than a faint shade.
+bool Unlike(const unsigned char* p, const unsigned char* q) {
+  return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+}
+// Two pixels of which only one has the score digits' colour.
+bool DigitsMoved(const unsigned char* p, const unsigned char* q) {
+  return IsScoreText(p[0], p[1], p[2]) != IsScoreText(q[0], q[1], q[2]);
+}
+
+// The game-over banner: two dark halves over most of the window.
+bool IsBanner(const Shot& shot) {
+  return shot.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }) > 0.4;
+}
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -233,37 +306,121 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(menu.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; }), 0.3)
       << "menu: the olive and brown panel is missing";
 
-  // "Start Game", then "Easy" (the list opens on "Normal").
+  // "Start Game" opens the difficulty list on "Normal"; "Easy" is above it.
+  // Beside the list, the local board shows Easy's five best: all 0 now.
   Key("Return");
   Sleep(0.4);
   Key("Up");
-  Sleep(0.3);
+  Sleep(1.0);
+  Shot boardBefore = Screenshot("board-before");
   Key("Return");
   Sleep(1.0);
 
-  // To the left pile, where the player picks up an item whenever the
-  // hands are empty, and throw straight down three times.
-  Key("Left", 1.3);
-  Sleep(0.2);
-  for (int i = 0; i < 3; ++i) {
-    KeyWith("Down", "space");
-    Sleep(0.3);
-  }
+  // The player stands mid-ledge while the first bears rise into view (the
+  // first comes within seconds and needs a quarter of a minute or more to
+  // reach the ledge). Two frames half a second apart: the ledge, the player
+  // and a rising bear must be drawn.
+  Sleep(8.0);
+  ASSERT_TRUE(game.Running()) << log();
   Shot play = Screenshot("game");
-  EXPECT_GT(play.Spread(), 15) << "game: a flat frame";
+  Sleep(0.5);
+  Shot later = Screenshot("game-later");
   EXPECT_GT(play.Fraction([](int r, int, int b) { return b > 100 && b > r + 60; }), 0.3)
       << "game: the blue sky is missing";
+  EXPECT_GT(play.Count(0, 126, 800, 142, IsGrass), play.Count(0, 126, 800, 142, Any) / 2)
+      << "game: the ledge's grass is missing";
+  EXPECT_GT(play.Count(0, 150, 800, 180, IsEarth), play.Count(0, 150, 800, 180, Any) / 2)
+      << "game: the earth under the ledge is missing";
+  double playerX = -1;
+  EXPECT_GT(play.Count(80, 20, 720, 68, IsPlayer, &playerX), 80)
+      << "game: the player's cap and face are missing from the ledge";
+  EXPECT_NEAR(playerX, 400, 30) << "game: the player starts mid-ledge";
+  EXPECT_GT(later.Changed(play, 0, 200, 800, 600, Unlike), 500)
+      << "game: nothing moves below the ledge (no bear rising)";
+
+  // A game is played like this until one scores (up to kGames): a bear can
+  // rise in the few units beside the pile that the throws never reach and
+  // hug the player before any hit. The save is rewritten when a game ends.
+  fs::path state = dir / ".kavrinstate";
+  auto savedAt = [&] {
+    std::error_code error;
+    return fs::last_write_time(state, error);  // the earliest time when missing
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPlaySeconds);
+  auto timeLeft = [&] { return std::chrono::steady_clock::now() < deadline; };
+  int games = 0;
+  bool hit = false;
+  fs::file_time_type saved;
+  while (!hit && games < kGames && timeLeft() && game.Running()) {
+    if (++games > 1) {
+      // Back at the difficulty list, still on "Easy", once the banner has gone.
+      Sleep(2.5);
+      Key("Return");
+      Sleep(1.0);
+    }
+    saved = savedAt();
+
+    // To a pile. Items are picked up below x = 40 and above 760; walking
+    // left past -8 the player reappears at the right edge, inside the
+    // right pile. The walk aims at that wrap, 48 units from either end of
+    // the two zones, and may end on either side. The first walk measures
+    // how far the key goes; a player still seen between the piles walks on.
+    double perSecond = 0;
+    double x = 400;
+    for (int walk = 0; walk < 4 && x > 0; ++walk) {
+      double seconds = walk == 0 ? 0.9 : std::max(0.05, (x + 8) / perSecond);
+      Key("Left", seconds);
+      Sleep(0.3);
+      double seen = -1;
+      Shot shot = Screenshot("walk-" + std::to_string(games));
+      if (shot.Count(44, 20, 756, 68, IsPlayer, &seen) < 60) seen = -1;  // in a corner
+      if (walk == 0) {
+        ASSERT_GT(seen, 0) << "the player was not found after walking left";
+        perSecond = std::max(100.0, (x - seen) / seconds);
+      }
+      x = seen;
+    }
+    ASSERT_LT(x, 0) << "the player did not reach a pile";
+
+    // At the pile, throw to the right and to the left in turn (one way
+    // leads over the ledge, the other off the screen): each item arcs over
+    // the ledge and sweeps it from about 100 to 340 units from the
+    // player, so a bear walking along the ledge toward the player is hit
+    // before it gets close. Empty hands refill at once at the pile. The
+    // action key is held before the direction so that the player stands.
+    // The score line's digits change with the first hit (a bear walking on
+    // the ledge may pass behind them; they are drawn over it, but the
+    // game-over banner darkens them).
+    Shot scoreBefore = Screenshot("score-before");
+    for (int n = 0; !hit && timeLeft() && savedAt() == saved && game.Running(); ++n) {
+      const char* way = n % 2 ? "Left" : "Right";
+      Focus();
+      Tool({"xdotool", "keydown", "space", "sleep", "0.1", "keydown", way, "sleep", "0.15", "keyup",
+            way, "sleep", "0.3", "keyup", "space", "sleep", "0.2"});
+      Shot now = Screenshot("score-" + std::to_string(games));
+      if (IsBanner(now)) break;  // hugged: no more keys, the menu comes next
+      if (now.Changed(scoreBefore, 340, 0, 460, 34, DigitsMoved) > 15) {
+        // A second look a second later, when a banner on its way in would
+        // have covered the screen.
+        Sleep(1.0);
+        now = Screenshot("score");
+        if (IsBanner(now)) break;
+        hit = now.Changed(scoreBefore, 340, 0, 460, 34, DigitsMoved) > 15;
+      }
+    }
+    if (!hit) {
+      while (savedAt() == saved && timeLeft() && game.Running()) Sleep(0.1);
+    }
+  }
+  ASSERT_TRUE(game.Running()) << log();
+  EXPECT_TRUE(hit) << "no hit in " << games << " games";
 
   // Back to the middle of the ledge and wait there for a bear.
   Key("Right", 1.2);
-  fs::path state = dir / ".kavrinstate";
-  auto start = std::chrono::steady_clock::now();
-  while (!fs::exists(state) && game.Running() &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(kHugWaitSeconds)) {
-    Sleep(0.1);
-  }
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHugWaitSeconds);
+  while (savedAt() == saved && game.Running() && timeLeft()) Sleep(0.1);
   ASSERT_TRUE(game.Running()) << log();
-  ASSERT_TRUE(fs::exists(state)) << "no game over within " << kHugWaitSeconds << " s";
+  ASSERT_NE(savedAt(), saved) << "no hug within " << kHugWaitSeconds << " s";
   // The save is written back at the menu (banner frame 91); the words stay
   // in place until frame 120.
   Shot over = Screenshot("gameover");
@@ -271,15 +428,28 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(over.Fraction([](int r, int g, int b) { return r > 225 && g > 225 && b > 225; }),
             0.004)
       << "game over: the banner's words are missing";
-  EXPECT_GT(over.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }), 0.4)
-      << "game over: the dark banner is missing";
+  EXPECT_TRUE(IsBanner(over)) << "game over: the dark banner is missing";
+
+  // The game returns to the difficulty list, still on "Easy". Once the
+  // banner has gone, the board's first row shows the new best score where
+  // it showed 0 before the first game (and the latest-score marker has
+  // risen).
+  Sleep(2.5);
+  Shot boardAfter = Screenshot("board-after");
+  EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368, Unlike), 30)
+      << "the local board's best score is unchanged";
+  if (games == 1) {
+    EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476, Unlike), 30)
+        << "the board's other four rows (still 0) moved or changed";
+  }
 
   // F4 ends the program at once, with status 0.
   Sleep(0.5);
   Key("F4");
   EXPECT_EQ(game.Wait(10), 0) << log();
 
-  // One game played; the score heads the Easy latest five.
+  // The games played; the last one's positive score heads the Easy latest
+  // five, and the best five are the positive latest scores, best first.
   std::ifstream in(state);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> f;
@@ -287,22 +457,29 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   for (std::string piece; std::getline(fields, piece, '|');) f.push_back(piece);
   ASSERT_EQ(f.size(), 10534u);
   EXPECT_EQ(f[0], "QUOR_v2.0");
-  EXPECT_EQ(f[1 + 5], "1") << "games played";
-  int score = std::stoi(f[ScoreField(25)]);
-  EXPECT_GE(score, 0);
-  EXPECT_EQ(score % 5, 0) << "hits score 5 times the item's hits";
-  EXPECT_EQ(std::stoi(f[ScoreField(20)]), score) << "the only game is also the best";
-  for (int m = 21; m < 30; ++m) {
-    if (m != 25) {
-      EXPECT_EQ(f[ScoreField(m)], "0") << "slot " << m;
+  EXPECT_EQ(f[1 + 5], std::to_string(games)) << "games played";
+  std::vector<int> best, latest;
+  for (int m = 20; m < 25; ++m) best.push_back(std::stoi(f[ScoreField(m)]));
+  for (int m = 25; m < 30; ++m) latest.push_back(std::stoi(f[ScoreField(m)]));
+  EXPECT_GT(latest[0], 0) << "the game recorded no hit";
+  std::vector<int> ranked;
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(latest[k] % 5, 0) << "hits score 5 times the item's hits";
+    if (k >= games) {
+      EXPECT_EQ(latest[k], 0) << "latest slot " << k << " after " << games << " games";
     }
+    if (latest[k] > 0) ranked.push_back(latest[k]);
   }
+  std::sort(ranked.rbegin(), ranked.rend());
+  ranked.resize(5, 0);
+  EXPECT_EQ(best, ranked) << "the best five";
   for (int m = 40; m < 70; ++m) EXPECT_EQ(f[ScoreField(m)], "0") << "slot " << m;
   // The first block's checksum matches what was written.
   int r = 0;
   for (int m = 0; m < 32; ++m) r = ((m + 1) + std::stoi(f[ScoreField(m)]) + 504 + r) % 12829;
   EXPECT_EQ(std::stoi(f[ScoreField(31) + 1]), r);
-  std::cout << "screenshots in " << outDir << "; score " << score << "\n";
+  std::cout << "screenshots in " << outDir << "; " << games << " game(s), score " << latest[0]
+            << "\n";
 }
 
 }  // namespace

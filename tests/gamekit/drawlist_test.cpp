@@ -284,6 +284,33 @@ TEST_F(TextTest, ScaleWidensAdvancesAndLineHeight) {
   EXPECT_EQ(Cmd(0)[CMD_SCALE_X], 2);
 }
 
+// The width drops its fraction after every addition, so at scales that give
+// half units a right-aligned text starts a whole unit or more further right
+// than the exact sum (or one truncation at the end) would put it.
+TEST_F(TextTest, WidthIsTruncatedAfterEachAddition) {
+  const String prompt = String("\xAC") + "J";
+  struct Case {
+    float scale;
+    String text;
+    float width;  // measured by hand: every character but the last
+  } cases[] = {
+      {0.75f, "ABC", 50},         // 18, 34.5 -> 34, 50.5 -> 50 (exact sum 51)
+      {0.5f, "!!!", 20},          // 12, 16.5 -> 16, 20.5 -> 20 (exact sum 21)
+      {0.75f, prompt + "AB", 56}, // 18, 40.5 -> 40, 56.5 -> 56 (exact sum 57)
+      {1.5f, "iiA", 68},          // 36, 52.5 -> 52, 68.5 -> 68 (exact sum 69)
+  };
+  bb_quor_KeyPadMouse = 2;  // prompts keep their plain frame
+  for (const Case& c : cases) {
+    bb_quor_Sprtup = 0;
+    bb_quor_SetSize(c.scale, -37171);
+    bb_quor_Text(400, 300, c.text, 2, 0);  // right-aligned: the pen starts at x - W
+    SCOPED_TRACE(testing::Message() << c.text.ToUtf8() << " at " << c.scale);
+    ASSERT_GE(bb_quor_Sprtup, 1);
+    EXPECT_NEAR(Cmd(0)[CMD_X], 400 - c.width + 24 * c.scale, kEps);
+    EXPECT_NEAR(Cmd(0)[CMD_Y], 300 + 22 * c.scale, kEps);
+  }
+}
+
 TEST_F(TextTest, RealLineFeedIsNoLineBreak) {
   bb_quor_Text(100, 200, "A\nB", 0, 0);
   ExpectGlyphs({{'A' - 32, 124, 222}, {'B' - 32, 174, 222}});  // 22 for A, 28 for the line feed
