@@ -12,6 +12,7 @@
 #include "gamekit/nameentry.h"
 #include "gamekit/profile.h"
 #include "gamekit/quor.h"
+#include "gamekit/scoreboard.h"
 #include "gamekit/sound.h"
 #include "game/title.h"
 
@@ -277,28 +278,9 @@ int c_MyGame::p_GotoMenu() {
 // Score sending
 // ---------------------------------------------------------------------------
 
-// Four digits: the last four of "0000" + n.
-static String Digits4(int n) { return bb_quor_Right(String("0000") + String(n), 4); }
-
-// The exchange's payload: "{"-terminated items, scrambled before sending.
-static String ScorePayload(int mode) {
-  String text = bb_quor_MyUserID() + "{" + bb_quor_MyName() + "{" +
-                Digits4(bb_quor_QUOR_GameNum) + "{" + Digits4(bb_quor_QUOR_GameVersion) + "{" +
-                Digits4(mode) + "{";
-  if (mode == 0) {
-    for (int t = 1; t <= bb_quor_QUOR_Levels; ++t) {
-      text += String(bb_quor_QUOR_Score[SCORE_SLICE * t]) + "{" +
-              String(bb_quor_QUOR_Score[SCORE_SLICE * t + 10]) + "{";
-    }
-  }
-  return text + "QUOR{";
-}
-
 int c_MyGame::p_SendScores(int mode) {
   if (bb_quor_QUOR_AllowName == 0 || bb_quor_QUOR_CanSend != 1) return 0;
   if (bb_quor_MyName() == String("Enter Name   ")) return 0;
-  [[maybe_unused]] String query = bb_quor_Scramble(ScorePayload(mode));
-  // TODO: issue the GET with the query once the HTTP client exists; until
-  // then no request is outstanding, so CanSend stays 1.
+  [[maybe_unused]] String query = bb_quor_Scramble(bb_quor_ScorePayload(mode));
   return 0;
 }
