@@ -37,13 +37,15 @@ enum MenuPage { PAGE_BUTTONS = 1, PAGE_DIFFICULTY = 2 };
 //   | +------------+                              +------------+   |
 //   +--------------------------------------------------------------+
 //
-// The local panel's centre stands kScoreboardInset left of the right edge
-// and kScoreboardLift above the bottom; the online panel mirrors it at
-// jscrw - x. Their cards (244 x 237 of the 256-unit image) then end 12
-// units inside the sides and 8 above the bottom, and in 16:9 start just
-// below the logo. The list's texts start kListLeft left of the middle, so
-// the widest item ("> Normal") sits centred between the cards.
-static const int kScoreboardInset = 134;
+// On that page the list adds its 32 to the slide before the clamp, so m
+// rests at -2 * jscrw - 64 and the local panel's centre kScoreboardInset +
+// 64 = 134 units left of the right edge, kScoreboardLift above the bottom;
+// the online panel mirrors it at jscrw - x. Their cards (244 x 237 of the
+// 256-unit image) then end 12 units inside the sides and 8 above the
+// bottom, and in 16:9 start just below the logo. The list's texts start
+// kListLeft left of the middle, so the widest item ("> Normal") sits
+// centred between the cards.
+static const int kScoreboardInset = 70;
 static const int kScoreboardLift = 125;
 static const int kListLeft = 84;
 

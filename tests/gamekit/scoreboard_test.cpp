@@ -12,6 +12,7 @@
 #include "gamekit/profile.h"
 #include "gamekit/scoreescape.h"
 #include "game/title.h"
+#include "tests/game/score_peer.h"
 #include "tests/gamekit/harness.h"
 
 namespace {
@@ -24,26 +25,6 @@ std::vector<std::string> SplitItems(const std::string& text) {
   }
   items.push_back(text.substr(start));
   return items;
-}
-
-// What the score service does with a request's value: markers back to
-// their characters, then the scramble undone with the same table.
-std::string Unescape(std::string text) {
-  for (const QuorScoreEscape& e : kQuorScoreEscapes) {
-    for (size_t i; (i = text.find(e.marker)) != std::string::npos;) {
-      text.replace(i, std::string(e.marker).size(), 1, e.plain);
-    }
-  }
-  return text;
-}
-std::string Unscramble(const std::string& text) {
-  std::string out;
-  int a = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    a = (a + bb_quor_QUOR_Scramble[i % SCRAMBLE_COUNT]) % 92;
-    out += static_cast<char>(((text[i] - 32 - a) % 92 + 92) % 92 + 32);
-  }
-  return out;
 }
 
 // A profile as the game has it: its number and keyword, a name, an id,
@@ -85,7 +66,7 @@ TEST_F(Scoreboard, PayloadHasTwelveItemsThatTheServiceRecoversThroughEscapeAndSc
   // The name's "{" travels as a space; the scramble's output needs the
   // markers.
   std::string sent = bb_quor_EscapeScore(bb_quor_Scramble(bb_quor_ScorePayload(0))).ToUtf8();
-  EXPECT_EQ(Unscramble(Unescape(sent)), payload);
+  EXPECT_EQ(DecodeScoreValue(sent), payload);
 }
 
 TEST_F(Scoreboard, OtherModesCarryNoScores) {
@@ -96,17 +77,16 @@ TEST_F(Scoreboard, OtherModesCarryNoScores) {
 }
 
 TEST_F(Scoreboard, EscapingLeavesNoTableCharacterAndRoundTrips) {
-  // Every character a scrambled text can hold (32..123), and the payload's
-  // scrambled form.
+  // Every character a scrambled text can hold (32..123), and the payload.
   std::string all;
   for (int c = 32; c <= 123; ++c) all += static_cast<char>(c);
-  const std::string texts[] = {all, bb_quor_Scramble(bb_quor_ScorePayload(0)).ToUtf8(), ""};
+  const std::string texts[] = {all, bb_quor_ScorePayload(0).ToUtf8(), ""};
   for (const std::string& text : texts) {
-    std::string escaped = bb_quor_EscapeScore(String(text.c_str())).ToUtf8();
+    std::string sent = bb_quor_EscapeScore(bb_quor_Scramble(String(text.c_str()))).ToUtf8();
     for (const QuorScoreEscape& e : kQuorScoreEscapes) {
-      EXPECT_EQ(escaped.find(e.plain), std::string::npos) << "'" << e.plain << "' in " << escaped;
+      EXPECT_EQ(sent.find(e.plain), std::string::npos) << "'" << e.plain << "' in " << sent;
     }
-    EXPECT_EQ(Unescape(escaped), text);
+    EXPECT_EQ(DecodeScoreValue(sent), text);
   }
   // Each character by its own marker, in the table's order.
   std::string expected;
