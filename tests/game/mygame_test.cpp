@@ -43,21 +43,6 @@ c_MyGame* Game() { return static_cast<c_MyGame*>(bb_app__app.get()); }
 const int kLoadingUpdates = 71;
 const double kWaitSeconds = 5;
 
-// A board for three game types: rank k of type t is named "P<t><k>" and
-// scores 1000t + 10k + 1. Its 67 items are what the service answers.
-std::string Board() {
-  std::string text = "OnlineScores";
-  for (int t = 1; t <= 3; ++t) {
-    text += "{";
-    for (int k = 0; k < 5; ++k) {
-      text += "{P" + std::to_string(t) + std::to_string(k) + "{" +
-              std::to_string(1000 * t + 10 * k + 1) + "{{";
-    }
-    text += "{";
-  }
-  return text;
-}
-
 std::vector<std::string> Items(const std::string& text) {
   std::vector<std::string> items;
   size_t start = 0;
@@ -82,7 +67,7 @@ class Exchange : public ::testing::Test {
     dir_ = pattern;
     std::filesystem::current_path(dir_);
     UseHost(peer_.Host());
-    peer_.SetBody(Board());
+    peer_.SetBody(BoardReply(3));
   }
   void TearDown() override {
     unsetenv("HUDDLEWICK_SCORE_HOST");
@@ -181,7 +166,7 @@ TEST_F(Exchange, StartUpSendsTheProfileAndTheReplyFillsTheBoard) {
 
   EXPECT_EQ(bb_quor_QUOR_CanSend, 1);
   EXPECT_EQ(bb_quor_QUOR_WebQueue, WEB_ANSWERED);
-  EXPECT_EQ(bb_quor_QUOR_WebReceived.ToUtf8(), Board());
+  EXPECT_EQ(bb_quor_QUOR_WebReceived.ToUtf8(), BoardReply(3));
   for (int t = 1; t <= 3; ++t) {
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(bb_quor_QUOR_OnName[20 * t + k].ToUtf8(), "P" + std::to_string(t) + std::to_string(k));
@@ -257,7 +242,7 @@ TEST_F(Exchange, AShortOrFailedReplyKeepsTheBoardAndAllowsTheNextSend) {
   hw::Session s(CreateGame);
   ASSERT_TRUE(StepUntil(s, [] { return bb_quor_QUOR_OnlineBoard == 1 && Settled(); }));
 
-  const std::string full = Board();
+  const std::string full = BoardReply(3);
   const struct {
     const char* what;
     std::string response;
@@ -420,7 +405,7 @@ TEST_P(DifficultyPage, ListLogoAndBothPanelsAreFullyVisibleAndApart) {
   options.height = GetParam().second;
   hw::Session s(CreateGame, options);
   s.Step(kLoadingUpdates + 1);
-  bb_quor_ReadBoard(Board().c_str());
+  bb_quor_ReadBoard(BoardReply(3).c_str());
   s.Press(KEY_ENTER);  // "Start Game": the difficulty page slides in
   s.Step(40);
   unsetenv("HUDDLEWICK_SCORE_HOST");

@@ -143,3 +143,16 @@ std::string DecodeScoreValue(const std::string& target) {
   }
   return out;
 }
+
+std::string BoardReply(int types) {
+  std::string text = "OnlineScores";
+  for (int t = 1; t <= types; ++t) {
+    text += "{";  // block item 1
+    for (int k = 0; k < 5; ++k) {
+      text += "{P" + std::to_string(t) + std::to_string(k) + "{" +
+              std::to_string(1000 * t + 10 * k + 1) + "{{";
+    }
+    text += "{";  // block item 22
+  }
+  return text;
+}

@@ -7,7 +7,7 @@
 // 2 s is answered as it is, and a held reply (Hold) is released at the
 // latest after 20 s or when the peer is destroyed. Loopback only.
 //
-// DecodeScoreValue undoes the escaping and scrambling of a request's value
+// BoardReply makes the service's answer; DecodeScoreValue undoes the escaping and scrambling of a request's value
 // the way the service does, so tests can read what the game sent.
 #pragma once
 
@@ -45,6 +45,11 @@ class ScorePeer {
   std::vector<std::string> targets_;
   std::thread thread_;
 };
+
+// A board reply for `types` game types, as the service answers: item 0
+// "OnlineScores", then per type t a block of 22 items in which rank k is
+// named "P<t><k>" and scores 1000t + 10k + 1 (the unread items are empty).
+std::string BoardReply(int types);
 
 // What the score service recovers from a request's value (the text after
 // "&Score=" in a target, or the value alone): markers back to their

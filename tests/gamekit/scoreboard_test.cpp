@@ -108,23 +108,8 @@ TEST_F(Scoreboard, UrlNamesTheHostAndTheFourDigitGame) {
 // Reply
 // ---------------------------------------------------------------------------
 
-// A board for `types` game types: rank k of type t is named "P<t><k>" and
-// scores 1000t + 10k + 1, except type 2 rank 4, whose score item is empty.
-std::string Board(int types) {
-  std::string text = "OnlineScores";
-  for (int t = 1; t <= types; ++t) {
-    text += "{block" + std::to_string(t);
-    for (int k = 0; k < 5; ++k) {
-      std::string score = t == 2 && k == 4 ? "" : std::to_string(1000 * t + 10 * k + 1);
-      text += "{P" + std::to_string(t) + std::to_string(k) + "{" + score + "{x{x";
-    }
-    text += "{end";
-  }
-  return text;
-}
-
 TEST_F(Scoreboard, A67ItemReplyFillsRanksZeroToFourOfTypesOneToThree) {
-  std::string reply = Board(3);
+  std::string reply = BoardReply(3);
   ASSERT_EQ(SplitItems(reply).size(), 67u);
   EXPECT_EQ(bb_quor_ReadBoard(reply.c_str()), 1);
   EXPECT_EQ(bb_quor_QUOR_OnlineBoard, 1);
@@ -132,7 +117,7 @@ TEST_F(Scoreboard, A67ItemReplyFillsRanksZeroToFourOfTypesOneToThree) {
     for (int k = 0; k < 5; ++k) {
       int slot = 20 * t + k;
       EXPECT_EQ(bb_quor_QUOR_OnName[slot].ToUtf8(), "P" + std::to_string(t) + std::to_string(k));
-      EXPECT_EQ(bb_quor_QUOR_OnScore[slot], t == 2 && k == 4 ? 0 : 1000 * t + 10 * k + 1);
+      EXPECT_EQ(bb_quor_QUOR_OnScore[slot], 1000 * t + 10 * k + 1);
     }
   }
   EXPECT_EQ(bb_quor_QUOR_OnScore[19], 0);
@@ -140,11 +125,12 @@ TEST_F(Scoreboard, A67ItemReplyFillsRanksZeroToFourOfTypesOneToThree) {
   EXPECT_EQ(bb_quor_QUOR_OnScore[80], 0);
 }
 
-TEST_F(Scoreboard, NamesAreKeptUnalteredAndScoresReadLikeAtoi) {
-  std::vector<std::string> items = SplitItems(Board(3));
+TEST_F(Scoreboard, NamesAreKeptUnalteredAndScoresReadLikeAtoiWithEmptyAsZero) {
+  std::vector<std::string> items = SplitItems(BoardReply(3));
   items[2] = " <b>Ünï</b> ";
   items[3] = "  -42abc";
   items[7] = "12345678901234567890";  // past int: whatever atoi makes of it, no fault
+  items[22 + 3 + 4 * 4] = "";         // type 2, rank 4
   std::string reply = items[0];
   for (size_t i = 1; i < items.size(); ++i) reply += "{" + items[i];
   ASSERT_EQ(bb_quor_ReadBoard(String::FromBytes(reinterpret_cast<const unsigned char*>(reply.data()),
@@ -152,19 +138,21 @@ TEST_F(Scoreboard, NamesAreKeptUnalteredAndScoresReadLikeAtoi) {
             1);
   EXPECT_EQ(bb_quor_QUOR_OnName[20].ToUtf8(), " <b>Ünï</b> ");
   EXPECT_EQ(bb_quor_QUOR_OnScore[20], -42);
+  EXPECT_EQ(bb_quor_QUOR_OnScore[44], 0);
+  EXPECT_EQ(bb_quor_QUOR_OnScore[43], 2031);
 }
 
 TEST_F(Scoreboard, AShortOrForeignReplyLeavesTheBoardAsItWas) {
-  ASSERT_EQ(bb_quor_ReadBoard(Board(3).c_str()), 1);
+  ASSERT_EQ(bb_quor_ReadBoard(BoardReply(3).c_str()), 1);
   struct Case {
     const char* what;
     std::string reply;
     int board;  // bb_quor_QUOR_OnlineBoard afterwards
   };
-  const std::string full = Board(3);
+  const std::string full = BoardReply(3);
   const Case cases[] = {
       {"66 items", full.substr(0, full.rfind('{')), 1},
-      {"two blocks", Board(2), 1},
+      {"two blocks", BoardReply(2), 1},
       {"the word alone", "OnlineScores", 1},
       {"first item longer than the word", "OnlineScoresX" + full.substr(12), 0},
   };
@@ -177,7 +165,7 @@ TEST_F(Scoreboard, AShortOrForeignReplyLeavesTheBoardAsItWas) {
   }
   // Before any board, a short reply shows nothing.
   hw::ResetRuntime();
-  EXPECT_EQ(bb_quor_ReadBoard(Board(2).c_str()), 0);
+  EXPECT_EQ(bb_quor_ReadBoard(BoardReply(2).c_str()), 0);
   EXPECT_EQ(bb_quor_QUOR_OnlineBoard, 0);
 }
 
