@@ -4,7 +4,8 @@
 #
 #   tests/fuzz/run.sh [seconds]
 #
-# Targets: wav_fuzz (the WAV reader) and ogg_fuzz (the Ogg Vorbis reader).
+# Targets: wav_fuzz (the WAV reader), ogg_fuzz (the Ogg Vorbis reader) and
+# board_fuzz (the score service's reply read into the online board).
 # Seeds are made fresh by sox and oggenc; what the fuzzer learns is kept in
 # $FUZZ_DIR/corpus-<target> and grows from run to run. A crash, leak,
 # timeout or sanitizer report fails the run and leaves the input in
@@ -37,9 +38,19 @@ sox -n -r 22050 -b 16 -c 1 "$seeds/m16.wav" synth 0.3 sine 300
 sox -n -r 44100 -b 16 -c 2 "$seeds/s16.wav" synth 0.2 sine 440
 oggenc -Q -q -1 -o "$seeds/ogg/m.ogg" "$seeds/m16.wav"
 oggenc -Q -q 2 -o "$seeds/ogg/s.ogg" "$seeds/s16.wav"
+# A full board for three game types (67 items) and the same cut short.
+mkdir -p "$seeds/board"
+board=OnlineScores
+for t in 1 2 3; do
+  board+="{"
+  for k in 0 1 2 3 4; do board+="{P$t$k{$((1000 * t + 10 * k + 1)){{"; done
+  board+="{"
+done
+printf '%s' "$board" >"$seeds/board/full"
+printf '%s' "${board%\{*}" >"$seeds/board/short"
 
 total=0
-for target in wav_fuzz ogg_fuzz; do
+for target in wav_fuzz ogg_fuzz board_fuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   kind=${target%_fuzz}
