@@ -285,7 +285,7 @@ int c_MyGame::p_GotoMenu() {
 }
 
 // ---------------------------------------------------------------------------
-// Score sending
+// Score exchange
 // ---------------------------------------------------------------------------
 
 // The score service's host (host or host:port): HUDDLEWICK_SCORE_HOST when
@@ -298,7 +298,7 @@ static String ScoreHost() {
 
 int c_MyGame::p_SendScores(int mode) {
   if (bb_quor_QUOR_AllowName == 0 || bb_quor_QUOR_CanSend != 1) return 0;
-  if (bb_quor_MyName() == String("Enter Name   ")) return 0;
+  if (bb_quor_MyName() == String("Enter Name   ")) return 0;  // no name entered yet
   String host = ScoreHost();
   if (host.Length() == 0) return 0;
   bb_quor_QUOR_CanSend = 0;
