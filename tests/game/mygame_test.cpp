@@ -31,6 +31,7 @@
 #include "gamekit/flow.h"
 #include "gamekit/profile.h"
 #include "gamekit/scoreboard.h"
+#include "support/asyncevent.h"
 #include "tests/game/score_peer.h"
 #include "tests/gamekit/harness.h"
 #include "tests/support/child_process.h"
@@ -112,6 +113,10 @@ class Exchange : public ::testing::Test {
     }
   }
   static bool Settled() { return bb_quor_QUOR_CanSend == 1; }
+  // A finished exchange leaves no socket registered.
+  static bool NothingRegistered() {
+    return !bb_asyncevent__sources || bb_asyncevent__sources->m_length == 0;
+  }
 
   static void Tap(hw::Session& s, int key) {
     s.Press(key);
@@ -167,6 +172,7 @@ TEST_F(Exchange, StartUpSendsTheProfileAndTheReplyFillsTheBoard) {
   EXPECT_EQ(bb_quor_QUOR_CanSend, 1);
   EXPECT_EQ(bb_quor_QUOR_WebQueue, WEB_ANSWERED);
   EXPECT_EQ(bb_quor_QUOR_WebReceived.ToUtf8(), BoardReply(3));
+  EXPECT_TRUE(StepUntil(s, NothingRegistered));
   for (int t = 1; t <= 3; ++t) {
     for (int k = 0; k < 5; ++k) {
       EXPECT_EQ(bb_quor_QUOR_OnName[20 * t + k].ToUtf8(), "P" + std::to_string(t) + std::to_string(k));
@@ -261,6 +267,7 @@ TEST_F(Exchange, AShortOrFailedReplyKeepsTheBoardAndAllowsTheNextSend) {
     EXPECT_EQ(bb_quor_QUOR_OnlineBoard, 1) << c.what;
     EXPECT_EQ(bb_quor_QUOR_OnName[64].ToUtf8(), "P34") << c.what;
     EXPECT_EQ(bb_quor_QUOR_OnScore[64], 3041) << c.what;
+    EXPECT_TRUE(StepUntil(s, NothingRegistered)) << c.what;
   }
 }
 
@@ -277,6 +284,7 @@ TEST_F(Exchange, WithNoServiceTheGamePlaysOnAndTriesOnlyAtItsMoments) {
   EXPECT_EQ(bb_quor_QUOR_WebQueue, WEB_ANSWERED);
   EXPECT_EQ(bb_quor_QUOR_WebReceived.ToUtf8(), "");
   EXPECT_EQ(bb_quor_QUOR_OnlineBoard, 0);
+  EXPECT_TRUE(StepUntil(s, NothingRegistered));
   c_HttpRequest* first = Game()->m_request.get();
   StepFor(s, 90, 0.3);  // loading and the menu: no moment to send
   EXPECT_EQ(Game()->m_request.get(), first) << "a failed exchange was retried";
