@@ -60,18 +60,23 @@ class Ring : public AsyncTest {
   c_AsyncQueue* queue = nullptr;
 };
 
+// Waits, without polling, until the worker has executed everything.
+void WaitForWorker(c_AsyncQueue* queue) {
+  for (int i = 0; i < 10000 && (queue->IsRunning() || queue->m_run.load() != queue->m_put.load()); ++i) usleep(1000);
+}
+
 TEST_F(Ring, CompletesInEnqueueOrderOnTheMainThreadOnlyWhenPolled) {
   for (int i = 0; i < 255; ++i) queue->p_Enqueue((new RecordOp)->m_new(i));
-  // Executed on the worker, but nothing completes outside a poll.
-  ASSERT_TRUE(PumpUntil([this] { return queue->m_run.load() == queue->m_put.load() && !queue->IsRunning(); }));
-  EXPECT_TRUE(completed.empty() || completed.size() == 255u);  // PumpUntil may have polled once
-  ASSERT_TRUE(PumpUntil([] { return completed.size() == 255u; }));
+  WaitForWorker(queue);
+  EXPECT_TRUE(completed.empty());  // executed, but nothing completes outside a poll
+  bb_asyncevent_UpdateAsyncEvents();
+  ASSERT_EQ(completed.size(), 255u);
   for (int i = 0; i < 255; ++i) EXPECT_EQ(completed[i], i);
 }
 
 TEST_F(Ring, NothingCompletesDuringEnqueue) {
   queue->p_Enqueue((new RecordOp)->m_new(1));
-  while (queue->IsRunning() || queue->m_run.load() != queue->m_put.load()) usleep(1000);
+  WaitForWorker(queue);
   queue->p_Enqueue((new RecordOp)->m_new(2));  // the first is executed and awaits completion
   EXPECT_TRUE(completed.empty());
   ASSERT_TRUE(PumpUntil([] { return completed.size() == 2u; }));
@@ -81,8 +86,10 @@ TEST_F(Ring, AnOperationEnqueuedByACompletionCompletesInALaterPoll) {
   RecordOp* op = (new RecordOp)->m_new(1);
   op->m_followOn = queue;
   queue->p_Enqueue(op);
-  ASSERT_TRUE(PumpUntil([] { return !completed.empty(); }));
-  EXPECT_EQ(completed, std::vector<int>{1});  // not in the same poll
+  WaitForWorker(queue);
+  bb_asyncevent_UpdateAsyncEvents();
+  EXPECT_EQ(completed, std::vector<int>{1});  // not in the same poll, however quick the worker
+  WaitForWorker(queue);
   ASSERT_TRUE(PumpUntil([] { return completed.size() == 2u; }));
   EXPECT_EQ(completed, (std::vector<int>{1, 1001}));
 }

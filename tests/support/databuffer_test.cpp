@@ -46,6 +46,7 @@ struct PokeCase {
   int result;              // p_PokeString's result
   std::vector<int> bytes;  // the buffer afterwards (0xEE = untouched)
 };
+void PrintTo(const PokeCase& c, std::ostream* os) { *os << c.name; }
 
 class PokeString : public ::testing::TestWithParam<PokeCase> {};
 
@@ -86,6 +87,7 @@ struct PeekCase {
   const char* encoding;
   std::vector<int> units;
 };
+void PrintTo(const PeekCase& c, std::ostream* os) { *os << c.name; }
 
 class PeekString : public ::testing::TestWithParam<PeekCase> {};
 

@@ -50,6 +50,7 @@ struct HttpCase {
   double maxSeconds;  // the whole request ends within this
   bool full = false;  // connect to a listener that drops handshakes instead
 };
+void PrintTo(const HttpCase& c, std::ostream* os) { *os << c.name; }
 
 class Http : public AsyncTest, public ::testing::WithParamInterface<HttpCase> {
  protected:

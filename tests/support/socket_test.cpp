@@ -27,6 +27,7 @@ struct ResolveCase {
   const char* dotted;
   int validPort;
 };
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
 
 class Resolve : public ::testing::TestWithParam<ResolveCase> {};
 

@@ -20,6 +20,7 @@ struct UrlCase {
   const char* fragment;
   const char* fullPath;
 };
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class UrlParse : public ::testing::TestWithParam<UrlCase> {};
 
