@@ -167,7 +167,7 @@ TEST_F(Socket, ExchangeStatesAndCallsInTheWrongStateIgnored) {
   EXPECT_EQ(LogAfter(1), std::vector<std::string>{"connect 1"});
   EXPECT_TRUE(s->p_IsConnected());
   EXPECT_TRUE(s->p_IsOpen());
-  EXPECT_EQ(s->m_state, SOCKET_OPEN | SOCKET_CONNECTED_2 | SOCKET_CONNECTED);
+  EXPECT_EQ(s->m_state, SOCKET_OPEN | SOCKET_CONNECT_DONE | SOCKET_CONNECTED);
   s->p_ConnectAsync("127.0.0.1", peer.port(), calls);  // connected already: ignored
 
   s->p_ReceiveAsync(buffer, 0, 16, calls);
