@@ -64,14 +64,16 @@ void c_AsyncQueue::Run__UNSAFE__() {
 
 void c_AsyncQueue::p_UpdateAsyncEvents() {
   if (m_run.load(std::memory_order_acquire) != m_put.load(std::memory_order_relaxed)) Start();
+  // Only what was executed when the step began: an operation enqueued by a
+  // completion completes in a later update, even if its worker is quick.
+  int run = m_run.load(std::memory_order_acquire);
   int get = m_get.load(std::memory_order_relaxed);
-  while (get != m_run.load(std::memory_order_acquire)) {
+  while (get != run) {
     c_AsyncOp* op = m_queue[get];
     m_queue[get] = nullptr;  // the worker is past this slot; let the operation go
     get = NextSlot(get);
     m_get.store(get, std::memory_order_relaxed);
-    op->p_Complete(m_owner);  // may enqueue: the new operation completes in a later update
-    get = m_get.load(std::memory_order_relaxed);
+    op->p_Complete(m_owner);
   }
 }
 

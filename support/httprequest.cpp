@@ -114,20 +114,11 @@ bool c_HttpRequest::p_Received(int offset, int count, int* nextOffset, int* next
     return false;
   }
   if (count == 0) {  // the server has closed: the end, or too early for a status
+    if (m_response && offset > 0) m_response->p_Push4(buffer->p_PeekString(0, offset, "utf8"));
     p_Finish();
     return false;
   }
-  *nextOffset = 0;
-  *nextCount = buffer->_length;
-  if (m_response) {
-    m_bytesReceived += count;
-    if (m_bytesReceived > HTTP_MAX_BODY_BYTES) {
-      Fail();
-      return false;
-    }
-    m_response->p_Push4(buffer->p_PeekString(offset, count, "utf8"));
-    return true;
-  }
+  if (m_response) return TakeBody(0, offset + count, count, nextOffset, nextCount);
 
   // Header lines; bytes before offset are a line carried from the last receive.
   int end = offset + count;
@@ -154,15 +145,7 @@ bool c_HttpRequest::p_Received(int offset, int count, int* nextOffset, int* next
     }
     m_status = parts[1].ToInt();
     m_response = (new c_StringStack)->m_new2();
-    if (start < end) {
-      m_bytesReceived += end - start;
-      if (m_bytesReceived > HTTP_MAX_BODY_BYTES) {
-        Fail();
-        return false;
-      }
-      m_response->p_Push4(buffer->p_PeekString(start, end - start, "utf8"));
-    }
-    return true;
+    return TakeBody(start, end, end - start, nextOffset, nextCount);
   }
 
   // The header block goes on: carry the unfinished line to the front. A
@@ -172,6 +155,25 @@ bool c_HttpRequest::p_Received(int offset, int count, int* nextOffset, int* next
   if (start != 0) buffer->p_CopyBytes(start, buffer, 0, carried);
   *nextOffset = carried;
   *nextCount = buffer->_length - carried;
+  return true;
+}
+
+bool c_HttpRequest::TakeBody(int from, int end, int fresh, int* nextOffset, int* nextCount) {
+  m_bytesReceived += fresh;
+  if (m_bytesReceived > HTTP_MAX_BODY_BYTES) {
+    Fail();
+    return false;
+  }
+  // A sequence cut by the end of this receive: a lead byte of a 2- or
+  // 3-byte sequence last, or a 3-byte lead and one continuation.
+  const unsigned char* b = m_receiveBuffer->_data;
+  int keep = 0;
+  if (end - from >= 1 && ((b[end - 1] & 0xE0) == 0xC0 || (b[end - 1] & 0xF0) == 0xE0)) keep = 1;
+  if (end - from >= 2 && (b[end - 2] & 0xF0) == 0xE0 && (b[end - 1] & 0xC0) == 0x80) keep = 2;
+  if (end - keep > from) m_response->p_Push4(m_receiveBuffer->p_PeekString(from, end - keep - from, "utf8"));
+  if (keep) m_receiveBuffer->p_CopyBytes(end - keep, m_receiveBuffer, 0, keep);
+  *nextOffset = keep;
+  *nextCount = m_receiveBuffer->_length - keep;
   return true;
 }
 

@@ -11,7 +11,8 @@
 // body headers, an empty line) and the body; receive the status line and
 // header lines (a line may span receives; it is carried to the front of the
 // receive buffer), then body pieces, one decoded text per receive, joined
-// once when the server closes.
+// once when the server closes. A UTF-8 sequence split between two receives
+// is carried over too, so it decodes as one character.
 //
 // Success: a status line of the form "HTTP/<v> <code> <reason...>" (three
 // or more space-separated parts), an empty line, and the server closing.
@@ -94,4 +95,9 @@ class c_HttpRequest : public Object,
 
  private:
   void Fail();  // ends the request as a failure
+  // Body bytes [from, end) of the receive buffer, `fresh` of them new:
+  // counts them against the cap and decodes them onto m_response, except a
+  // UTF-8 sequence cut by the end, which moves to the front of the buffer
+  // for the next receive to complete. False when the request has ended.
+  bool TakeBody(int from, int end, int fresh, int* nextOffset, int* nextCount);
 };

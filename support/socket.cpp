@@ -338,7 +338,7 @@ void c_AsyncConnectOp::p_Execute__UNSAFE__(c_Socket*) {
 void c_AsyncConnectOp::p_Complete(c_Socket* source) {
   // A socket closed meanwhile stays closed, whatever the worker achieved.
   bool connected = m_connected && source->p_IsOpen();
-  if (connected) source->m_state |= SOCKET_CONNECTED_2 | SOCKET_CONNECTED;
+  if (connected) source->m_state |= SOCKET_CONNECT_DONE | SOCKET_CONNECTED;
   m_onComplete->p_OnConnectComplete(connected, source);
 }
 

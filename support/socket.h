@@ -56,7 +56,7 @@ enum {
 // c_Socket::m_state bits (table above).
 enum {
   SOCKET_OPEN = 1,
-  SOCKET_CONNECTED_2 = 2,
+  SOCKET_CONNECT_DONE = 2,  // set with SOCKET_CONNECTED; never queried
   SOCKET_CONNECTED = 4,
   SOCKET_LISTENING = 8,
 };
