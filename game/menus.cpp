@@ -15,8 +15,8 @@
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
-#include "gamekit/menus.h"
 #include "gamekit/profile.h"
+#include "gamekit/scoreboard.h"
 #include "gamekit/sound.h"
 #include "runtime/debug.h"
 
@@ -25,10 +25,30 @@ static int Max(int a, int b) { return a > b ? a : b; }
 
 enum MenuPage { PAGE_BUTTONS = 1, PAGE_DIFFICULTY = 2 };
 
-// The scoreboard's x is 3 * jscrw + m - inset, m = -2 * panel slide: with the
-// panel slid away (slide = jscrw) its centre stands this far left of the
-// right edge, so the whole 256-unit panel is on screen.
-static const int kScoreboardInset = 176;
+// The difficulty page, once the panel has slid away, in both a 4:3
+// (800 x 600) and a 16:9 (800 x 450) virtual screen:
+//
+//   +--------------------------------------------------------------+
+//   | back               title logo (y 54..200)              badge |
+//   |                                                              |
+//   | +------------+                              +------------+   |
+//   | |   online   |        Easy                  |   local    |   |
+//   | |   panel    |      > Normal                |   panel    |   |
+//   | | (mirrored) |        Hard                  |   Top 5    |   |
+//   | +------------+                              +------------+   |
+//   +--------------------------------------------------------------+
+//
+// On that page the list adds its 32 to the slide before the clamp, so m
+// rests at -2 * jscrw - 64 and the local panel's centre kScoreboardInset +
+// 64 = 134 units left of the right edge, kScoreboardLift above the bottom;
+// the online panel mirrors it at jscrw - x. Their cards (244 x 237 of the
+// 256-unit image) then end 12 units inside the sides and 8 above the
+// bottom, and in 16:9 start just below the logo. The list's texts start
+// kListLeft left of the middle, so the widest item ("> Normal") sits
+// centred between the cards.
+static const int kScoreboardInset = 70;
+static const int kScoreboardLift = 125;
+static const int kListLeft = 84;
 
 int c_MyGame::p_MainMenu() {
   int* menu = bb_quor_QUOR_MenuPos;
@@ -75,9 +95,9 @@ int c_MyGame::p_MainMenu() {
   bb_quor_DrawImg(IMG_LOGO, w / 2.0f, (16.0f - Max(100 - b, 0)) * 8, 0);
   bb_quor_SetSize(1);
   bb_quor_DrawImg(IMG_ICONS, w - 64.0f, 48, 10);
-  // The scoreboard rides in with the difficulty list: fully on screen, at
-  // the right, once the panel has slid away.
-  bb_quor_Draw_Scoreboard(3.0f * w + m - kScoreboardInset, h - 190.0f);
+  // The score panels ride in with the difficulty list, the local one from
+  // the right and its online mirror from the left.
+  bb_quor_Draw_Scoreboard(3.0f * w + m - kScoreboardInset, static_cast<float>(h - kScoreboardLift));
   return 0;
 }
 
@@ -162,7 +182,7 @@ int c_MyGame::p_Menu_Basic(Array<String> items) {
   menu[MENU_LIST_ITEMS] = n;
 
   for (int i = 0; i < n; ++i) {
-    int hit = p_TBut(bb_quor_jscrw / 4.0f, bb_quor_jscrh - 48.0f * n + 48.0f * i, items[i],
+    int hit = p_TBut(bb_quor_jscrw / 2.0f - kListLeft, bb_quor_jscrh - 48.0f * n + 48.0f * i, items[i],
                      cursor == i ? 1 : 0, 48);
     if (i == cursor && ((bb_quor_Held(CTL_ACTION1) && kdis[LATCH_MENU_PAGE] == 0) || hit)) {
       if (kdis[LATCH_MENU_PAGE] == 0) {

@@ -1,6 +1,9 @@
 // c_MyGame: creation, the update's state dispatch, render, resume, the
-// loading screen, going to the game and back to the menu, score sending.
+// loading screen, going to the game and back to the menu, the score
+// exchange.
 #include "game/mygame.h"
+
+#include <cstdlib>
 
 #include "framework/app.h"
 #include "game/assets.h"
@@ -13,8 +16,10 @@
 #include "gamekit/nameentry.h"
 #include "gamekit/profile.h"
 #include "gamekit/quor.h"
+#include "gamekit/scoreboard.h"
 #include "gamekit/sound.h"
 #include "game/title.h"
+#include "support/asyncevent.h"
 
 // ---------------------------------------------------------------------------
 // The title
@@ -25,6 +30,11 @@ static const char kGameTune[] = "Wandering";
 c_MyGame* c_MyGame::m_new() {
   c_App::m_new();
   return this;
+}
+
+void c_MyGame::mark() {
+  c_App::mark();
+  gc_mark_q(m_request);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,8 +121,9 @@ int c_MyGame::p_OnUpdate() {
   }
 
   bb_quor_Buffer();
-  // Finished asynchronous operations would deliver their results here; the
-  // score exchange is the only user and does not run on them yet.
+  // Finished socket operations complete here; a score reply arrives in
+  // p_OnHttpRequestComplete.
+  bb_asyncevent_UpdateAsyncEvents();
   return 0;
 }
 
@@ -282,31 +293,52 @@ int c_MyGame::p_GotoMenu() {
 }
 
 // ---------------------------------------------------------------------------
-// Score sending
+// Score exchange
 // ---------------------------------------------------------------------------
 
-// Four digits: the last four of "0000" + n.
-static String Digits4(int n) { return bb_quor_Right(String("0000") + String(n), 4); }
-
-// The exchange's payload: "{"-terminated items, scrambled before sending.
-static String ScorePayload(int mode) {
-  String text = bb_quor_MyUserID() + "{" + bb_quor_MyName() + "{" +
-                Digits4(bb_quor_QUOR_GameNum) + "{" + Digits4(bb_quor_QUOR_GameVersion) + "{" +
-                Digits4(mode) + "{";
-  if (mode == 0) {
-    for (int t = 1; t <= bb_quor_QUOR_Levels; ++t) {
-      text += String(bb_quor_QUOR_Score[SCORE_SLICE * t]) + "{" +
-              String(bb_quor_QUOR_Score[SCORE_SLICE * t + 10]) + "{";
-    }
-  }
-  return text + "QUOR{";
+// The score service's host (host or host:port): HUDDLEWICK_SCORE_HOST when
+// it is set, so tests and players can point the game elsewhere, else the
+// build's HW_SCORE_HOST. Empty turns the exchange off.
+static String ScoreHost() {
+  const char* host = getenv("HUDDLEWICK_SCORE_HOST");
+  return String(host ? host : HW_SCORE_HOST);
 }
 
 int c_MyGame::p_SendScores(int mode) {
   if (bb_quor_QUOR_AllowName == 0 || bb_quor_QUOR_CanSend != 1) return 0;
-  if (bb_quor_MyName() == String("Enter Name   ")) return 0;
-  [[maybe_unused]] String query = bb_quor_Scramble(ScorePayload(mode));
-  // TODO: issue the GET with the query once the HTTP client exists; until
-  // then no request is outstanding, so CanSend stays 1.
+  if (bb_quor_MyName() == String("Enter Name   ")) return 0;  // no name entered yet
+  String host = ScoreHost();
+  if (host.Length() == 0) return 0;
+  bb_quor_QUOR_CanSend = 0;
+  // This request carries the current name: a send forced by a name entry
+  // has done its work.
+  bb_quor_QUOR_ForceSend = 0;
+  p_GetURL(bb_quor_ScoreURL(host), bb_quor_Scramble(bb_quor_ScorePayload(mode)), 1);
+  return 0;
+}
+
+int c_MyGame::p_GetURL(String url, String text, int escape) {
+  if (escape == 1) text = bb_quor_EscapeScore(text);
+  m_request = (new c_HttpRequest)->m_new2("GET", url + text, this);
+  m_request->p_Send();
+  bb_quor_QUOR_WebQueue = WEB_ISSUED;
+  bb_quor_QUOR_WebReceived = "N/A";
+  return 0;
+}
+
+// Every request ends here exactly once, failed ones with an empty text.
+void c_MyGame::p_OnHttpRequestComplete(c_HttpRequest* request) {
+  String text = request->p_ResponseText();
+  if (request == m_request) {
+    bb_quor_QUOR_WebQueue = WEB_ANSWERED;
+    bb_quor_QUOR_WebReceived = text;
+  }
+  bb_quor_QUOR_CanSend = 1;
+  if (text.StartsWith("OnlineScores")) p_ManageOnline(text);
+}
+
+int c_MyGame::p_ManageOnline(String text) {
+  bb_quor_QUOR_CanSend = 1;
+  bb_quor_ReadBoard(text);
   return 0;
 }

@@ -9,17 +9,26 @@
 // The class's methods live in the files of their concern:
 //   game/mygame.cpp   creation, update dispatch, render, resume, loading
 //                     screen, going to the game and back to the menu,
-//                     score sending
+//                     the score exchange
 //   game/menus.cpp    the main menu and its pages (p_MainMenu, p_Menu_*, p_TBut)
 //   game/rules.cpp    one frame of the game (p_Game)
 //   game/bear.cpp     the twelve-sprite bear figure (p_Ted)
 #pragma once
 
 #include "framework/app.h"
+#include "support/httprequest.h"
 
-class c_MyGame : public c_App {
+// The score exchange: at most one request outstanding (bb_quor_QUOR_CanSend
+// is 0 from p_SendScores until a completion), its reply read during the
+// update's asynchronous-event step. Sends happen at start-up, after the
+// first game and every fifth, after a new best, and once after a name
+// entry (bb_quor_QUOR_ForceSend, cleared when that send goes out).
+class c_MyGame : public c_App, public virtual c_IOnHttpRequestComplete {
  public:
+  gc_ref<c_HttpRequest> m_request;  // the request issued last; null until then
+
   c_MyGame* m_new();
+  void mark() override;
 
   int p_OnCreate() override;
   int p_OnResume() override;
@@ -30,6 +39,9 @@ class c_MyGame : public c_App {
   int p_GotoGame();
   int p_GotoMenu();
   int p_SendScores(int mode);
+  int p_GetURL(String url, String text, int escape);
+  void p_OnHttpRequestComplete(c_HttpRequest* request) override;
+  int p_ManageOnline(String text);
 
   int p_MainMenu();
   int p_Menu_Basic(Array<String> items);

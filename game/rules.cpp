@@ -37,8 +37,8 @@
 #include "gamekit/controls.h"
 #include "gamekit/drawlist.h"
 #include "gamekit/flow.h"
-#include "gamekit/menus.h"
 #include "gamekit/particles.h"
+#include "gamekit/scoreboard.h"
 #include "gamekit/sound.h"
 
 namespace {

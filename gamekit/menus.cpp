@@ -1,8 +1,7 @@
-// Options, pause screen and scoreboards; see menus.h.
+// Options and pause screen; see menus.h.
 #include "gamekit/menus.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "framework/app.h"
 #include "framework/graphics.h"
@@ -18,37 +17,11 @@
 #include "gamekit/world.h"
 
 // ---------------------------------------------------------------------------
-// Globals
-// ---------------------------------------------------------------------------
-
-int bb_quor_QUOR_OnlineBoard;
-int bb_quor_QUOR_OnScore[ONLINE_SLOTS];
-Array<String> bb_quor_QUOR_OnName;
-int bb_quor_QUOR_Levels;
-int bb_quor_QUOR_GameVersion;
-int bb_quor_QUOR_LastRank;
-int bb_quor_QUOR_LastPlay;
-
-static void Init() {
-  bb_quor_QUOR_OnlineBoard = 0;
-  memset(bb_quor_QUOR_OnScore, 0, sizeof bb_quor_QUOR_OnScore);
-  bb_quor_QUOR_OnName = Array<String>(ONLINE_SLOTS);
-  bb_quor_QUOR_Levels = 3;
-  bb_quor_QUOR_GameVersion = 1;
-  bb_quor_QUOR_LastRank = 0;
-  bb_quor_QUOR_LastPlay = 0;
-}
-static void Roots() { gc_mark_q(bb_quor_QUOR_OnName); }
-BB_MODULE(quor_menus, BB_LAYER_GAMEKIT, Init, Roots);
-
-// ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
 
 static bool PointerDown() { return bb_quor_mdAll > 0; }
 
-// Right-justified in 8 characters, as the score tables show numbers.
-static String Score8(int value) { return bb_quor_rstr(String(value), 8, " "); }
 
 // ---------------------------------------------------------------------------
 // Options screen
@@ -480,100 +453,5 @@ int bb_quor_Pause_Menu() {
 
 int bb_quor_ShowQuitButton(int flag) {
   bb_quor_HasQuit = flag;
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Scoreboards
-// ---------------------------------------------------------------------------
-
-// The wobble of a highlighted row.
-static void Wobble(int ms, float* dx, float* dy) {
-  *dx = 3 * bb_math_Sin(ms / 3.0f);
-  *dy = -bb_math_Cos(ms / 4.5f);
-}
-
-int bb_quor_Draw_Scoreboard(float x, float y) {
-  const int top = static_cast<int>(y - 96);
-  const int s = bb_quor_QUOR_MenuPos[MENU_LIST_CURSOR];
-  const int t = s + 1;
-  const bool valid = s >= 0 && s < bb_quor_QUOR_MenuPos[MENU_LIST_ITEMS];
-  const int* score = bb_quor_QUOR_Score;
-  const int ms = bb_app_Millisecs();
-
-  // Local panel: best five and the latest-five strip.
-  bb_quor_ResetDraw();
-  bb_quor_DrawImg(IMG_SCOREBOARD, x, y, 0);
-  bb_quor_SetSize(0.5f);
-  bb_quor_Text(x - 64, static_cast<float>(top), "Top 5", 1, 1);
-  if (valid) {
-    for (int k = 0; k < SCORE_KEPT; ++k) {
-      float dx = 0;
-      float dy = 0;
-      if (t == bb_quor_QUOR_LastPlay && k == bb_quor_QUOR_LastRank) Wobble(ms, &dx, &dy);
-      bb_quor_Text(x - 56 + dx, top + 40.0f + 28 * k + dy,
-                   Score8(score[SCORE_SLICE * t + SCORE_BEST + k]), 1, 1);
-    }
-    static const float strip[SCORE_KEPT][3] = {
-        {255, 25.5f, 25.5f}, {255, 127.5f, 25.5f}, {255, 255, 25.5f},
-        {25.5f, 255, 25.5f}, {25.5f, 255, 255}};
-    float best = static_cast<float>(score[SCORE_SLICE * t + SCORE_BEST]);
-    if (best == 0) best = 1;
-    for (int k = 0; k < SCORE_KEPT; ++k) {
-      bb_quor_SetSize(0.4f);
-      bb_quor_SetRot(15.0f * k);
-      bb_quor_SetCol(strip[k][0], strip[k][1], strip[k][2]);
-      float latest = static_cast<float>(score[SCORE_SLICE * t + SCORE_LATEST + k]);
-      bb_quor_DrawImg(IMG_PARTS_STARS, x - 100 + 22.0f * k, bb_quor_jscrh - 78 - 40 * latest / best, 0);
-    }
-  }
-
-  // Online panel, mirrored on the other side.
-  if (bb_quor_QUOR_OnlineBoard == 1) {
-    const float x2 = bb_quor_jscrw - x;
-    bb_quor_ResetDraw();
-    bb_quor_SetSize(-1, 1);
-    bb_quor_DrawImg(IMG_SCOREBOARD, x2, y, 0);
-    bb_quor_SetSize(0.45f);
-    bb_quor_Text(x2 + 64, static_cast<float>(top), "Online", 1, 1);
-    if (valid) {
-      for (int k = 0; k < SCORE_KEPT; ++k) {
-        int slot = SCORE_SLICE * t + k;
-        float r = top + 30.0f + 38 * k;
-        float dx = 0;
-        float dy = 0;
-        if (bb_quor_QUOR_OnScore[slot] == score[SCORE_SLICE * t]) Wobble(ms, &dx, &dy);
-        bb_quor_Text(x2 + 6 + dx, r + dy, bb_quor_QUOR_OnName[slot], 0, 1);
-        bb_quor_Text(x2 + 56 + dx, r + 16 + dy, Score8(bb_quor_QUOR_OnScore[slot]), 1, 1);
-      }
-    }
-  }
-  bb_quor_ResetDraw();
-  return 0;
-}
-
-int bb_quor_ShowScores(int showLives, int p1, int p2, int p3, int p4, int p5) {
-  (void)p1;
-  if (bb_quor_QUOR_ScreenshotMode != 0) return 0;
-  int n = 1 + (p2 > 0) + (p3 > 0) + (p4 > 0) + (p5 > 0);
-  int w = bb_quor_jscrw / n;
-  for (int i = 0; i < n; ++i) {
-    float c = w / 2 + static_cast<float>(i * w);
-    const float* plr = &bb_quor_plr[PLR_RECORD * i];
-    int lives = static_cast<int>(plr[PLR_LIVES]);
-    if (showLives == 1 && lives > 0) {
-      bb_quor_ResetDraw();
-      bb_quor_SetSize(0.15f);
-      bb_quor_Alpha(0.75f);
-      bb_quor_DrawImg(IMG_ICONS, c - 16, 36, 8);
-      if (lives > 1) bb_quor_DrawImg(IMG_ICONS, c, 36, 8);
-      if (lives > 2) bb_quor_DrawImg(IMG_ICONS, c + 16, 36, 8);
-    }
-    bb_quor_ResetDraw();
-    bb_quor_SetCol(100, 255, 100, 0.75f);
-    bb_quor_SetSize(n > 2 ? 0.5f : 0.75f);
-    bb_quor_Text(c, 16, String(static_cast<int>(plr[PLR_SCORE])), 1, 1);
-  }
-  bb_quor_ResetDraw();
   return 0;
 }

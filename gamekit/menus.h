@@ -1,9 +1,8 @@
 // The framework's screens that are not the game: the options screen and
-// its row widget, the pause screen with its ring-and-ball toy, and the
-// scoreboard panels (the local best five and latest five beside the main
-// menu's difficulty list, the online board when one has arrived) with the
-// in-game score line. The main menu itself is the application's
-// (c_MyGame::p_MainMenu, game/menus.cpp).
+// its row widget, and the pause screen with its ring-and-ball toy. The
+// score panels and the in-game score line are gamekit/scoreboard's; the
+// main menu itself is the application's (c_MyGame::p_MainMenu,
+// game/menus.cpp).
 //
 // Every screen is immediate-mode and has the same shape, run once per
 // update: layout -> hit tests -> behaviour -> drawing -> result. (An options
@@ -18,7 +17,6 @@
 // Main thread only, inside the update.
 #pragma once
 
-#include "runtime/array.h"
 #include "runtime/string.h"
 
 // ---------------------------------------------------------------------------
@@ -54,25 +52,3 @@ int bb_quor_Option(int y, int entry, int row, int icon, String label, int low, i
 // options buttons (which slide away after about ten idle seconds).
 int bb_quor_Pause_Menu();
 int bb_quor_ShowQuitButton(int flag);  // bb_quor_HasQuit := flag
-
-// ---------------------------------------------------------------------------
-// Scoreboards
-// ---------------------------------------------------------------------------
-
-const int ONLINE_SLOTS = 10000;  // indexed like the local score slots: 20t + rank
-
-extern int bb_quor_QUOR_OnlineBoard;         // 1 once a board has arrived; 0 at start
-extern int bb_quor_QUOR_OnScore[ONLINE_SLOTS];  // online scores, 20t + rank
-extern Array<String> bb_quor_QUOR_OnName;    // online names, 20t + rank
-extern int bb_quor_QUOR_Levels;              // game types in the exchange (3)
-extern int bb_quor_QUOR_GameVersion;         // version sent with the scores (1)
-extern int bb_quor_QUOR_LastRank;            // local row to highlight; nothing sets it
-extern int bb_quor_QUOR_LastPlay;            // game type of that row; 0: none
-
-// The local panel (best five and latest-five strip of the game type under
-// the difficulty cursor) at (x, y), and the mirrored online panel at
-// (jscrw - x, y) once a board has arrived.
-int bb_quor_Draw_Scoreboard(float x, float y);
-// The in-game score line: one column per player (p2..p5 > 0 add columns),
-// lives as icons when showLives is 1. Nothing in screenshot mode.
-int bb_quor_ShowScores(int showLives, int p1, int p2, int p3, int p4, int p5);

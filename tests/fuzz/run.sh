@@ -4,7 +4,10 @@
 #
 #   tests/fuzz/run.sh [seconds]
 #
-# Targets: wav_fuzz (the WAV reader) and ogg_fuzz (the Ogg Vorbis reader).
+# Targets: wav_fuzz (the WAV reader), ogg_fuzz (the Ogg Vorbis reader),
+# url_fuzz (the URL parser), http_fuzz (the HTTP client's response
+# handling in arbitrary chunkings) and board_fuzz (the score service's
+# reply read into the online board).
 # Seeds are made fresh by sox and oggenc; what the fuzzer learns is kept in
 # $FUZZ_DIR/corpus-<target> and grows from run to run. A crash, leak,
 # timeout or sanitizer report fails the run and leaves the input in
@@ -30,16 +33,35 @@ cmake --build "$dir" -j"${FUZZ_JOBS:-2}" >/dev/null
 # Seeds: every WAV layout the game meets, and short Ogg files.
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
-mkdir -p "$seeds/wav" "$seeds/ogg"
+mkdir -p "$seeds/wav" "$seeds/ogg" "$seeds/url" "$seeds/http"
 sox -n -r 22050 -b 8 -c 1 "$seeds/wav/m8.wav" synth 0.01 sine 440
 sox -n -r 44100 -b 16 -c 2 "$seeds/wav/s16.wav" synth 0.01 sine 440
 sox -n -r 22050 -b 16 -c 1 "$seeds/m16.wav" synth 0.3 sine 300
 sox -n -r 44100 -b 16 -c 2 "$seeds/s16.wav" synth 0.2 sine 440
 oggenc -Q -q -1 -o "$seeds/ogg/m.ogg" "$seeds/m16.wav"
 oggenc -Q -q 2 -o "$seeds/ogg/s.ogg" "$seeds/s16.wav"
+# URLs of every shape the parser's table has; HTTP responses after four
+# bytes that seed the chunking.
+printf 'http://me:pw@host:8080/a/b?x=1#f' >"$seeds/url/full"
+printf 'h/p#a?b' >"$seeds/url/fragment"
+printf '127.0.0.1:8504/Scores.php?Game=0504&Score=a%%7Bb' >"$seeds/url/score"
+printf '\x01\x02\x03\x04HTTP/1.1 200 OK\r\nX: y\r\n\r\nOnlineScores{1{n\xc3\xa9' >"$seeds/http/ok"
+printf '\x05\x00\x00\x80HTTP/1.0 404 Not Found\n\nno' >"$seeds/http/lf"
+printf '\x09\x00\x00\x00HTTP/1.1 200\r\n\r\nbody' >"$seeds/http/two-part"
+
+# A full board for three game types (67 items) and the same cut short.
+mkdir -p "$seeds/board"
+board=OnlineScores
+for t in 1 2 3; do
+  board+="{"
+  for k in 0 1 2 3 4; do board+="{P$t$k{$((1000 * t + 10 * k + 1)){{"; done
+  board+="{"
+done
+printf '%s' "$board" >"$seeds/board/full"
+printf '%s' "${board%\{*}" >"$seeds/board/short"
 
 total=0
-for target in wav_fuzz ogg_fuzz; do
+for target in wav_fuzz ogg_fuzz url_fuzz http_fuzz board_fuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   kind=${target%_fuzz}

@@ -5,7 +5,8 @@
 // from there until the score changes (another game when a bear hugs first),
 // then waits mid-ledge until a bear hugs; back at the menu, F4. The save
 // file written in the (temporary) working directory must hold the games
-// played and a positive score.//
+// played and a positive score.
+//
 // Screenshots (`import -window root`, kept in <build>/test-output/e2e-*.png)
 // are checked for what only the expected screen draws: the menu's panel
 // and texts; in the game the ledge's grass and earth, the player's cap and
@@ -17,6 +18,13 @@
 //
 // Time: usually under a minute; at most kPlaySeconds for the games and
 // kHugWaitSeconds for the last hug.
+//
+// The score exchange, twice (about 15 s each): with a stand-in score
+// service on 127.0.0.1 (HUDDLEWICK_SCORE_HOST), a name entered from the
+// menu and a game played and quit fill the online panel beside the
+// difficulty list and send exactly those two requests; with nothing
+// listening at the host, the same session plays on without a word and
+// without the panel.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,6 +48,7 @@
 #include <stb/stb_image.h>
 
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/score_peer.h"
 
 extern char** environ;
 
@@ -84,7 +93,9 @@ class GameProcess {
  public:
   pid_t pid = -1;
 
-  bool Start(const std::string& exe, const fs::path& dir) {
+  // extraEnv: "NAME=value" entries added to (or replacing) the environment.
+  bool Start(const std::string& exe, const fs::path& dir,
+             const std::vector<std::string>& extraEnv = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -92,7 +103,13 @@ class GameProcess {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& x : extraEnv) replaced |= entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     if (!getenv("ALSOFT_DRIVERS")) env.push_back("ALSOFT_DRIVERS=null");  // no sound card
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -179,6 +196,19 @@ struct Shot {
   double Fraction(F pred) const {
     return w > 0 && h > 0 ? static_cast<double>(Count(0, 0, 800, 600, pred)) / (w * h) : 0;
   }
+  // The part from (x0, y0) to (x1, y1), window pixels.
+  Shot Crop(int x0, int y0, int x1, int y1) const {
+    Shot part;
+    x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, x0, w);
+    y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, y0, h);
+    part.w = x1 - x0;
+    part.h = y1 - y0;
+    for (int y = y0; y < y1; ++y) {
+      auto row = rgb.begin() + 3 * (static_cast<size_t>(y) * w + x0);
+      part.rgb.insert(part.rgb.end(), row, row + 3 * part.w);
+    }
+    return part;
+  }
   // Standard deviation of the luminance.
   double Spread() const {
     double sum = 0, sq = 0;
@@ -248,6 +278,33 @@ class EndToEnd : public ::testing::Test {
     return shot;
   }
 
+  // The game's output so far.
+  std::string Log() {
+    std::ifstream in(dir / "game.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Finds the game's window and its place on the screen; false when none
+  // appeared.
+  bool FindWindow(const GameProcess& game) {
+    ChildResult found = RunChild({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                  std::to_string(game.pid)},
+                                 nullptr, 20);
+    if (found.exitStatus != 0) return false;
+    window = found.out.substr(0, found.out.find('\n'));
+    std::string geometry = Tool({"xdotool", "getwindowgeometry", "--shell", window});
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
+    }
+    return true;
+  }
+
   void Focus() { Tool({"xdotool", "windowfocus", "--sync", window}); }
   // Holds a key long enough for the game's 60 Hz update to see it down.
   void Key(const std::string& key, double hold = 0.12) {
@@ -262,6 +319,14 @@ class EndToEnd : public ::testing::Test {
   }
 };
 
+// A "{"-separated text's items.
+std::vector<std::string> Items(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, '{');) items.push_back(item);
+  return items;
+}
+
 // Save-text field of score slot m: the scores start at field 222 and a
 // block checksum follows every slot m with m mod 32 = 31.
 int ScoreField(int m) { return 222 + m + m / 32; }
@@ -271,29 +336,12 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   ASSERT_TRUE(fs::exists(exe)) << exe;
   GameProcess game;
   ASSERT_TRUE(game.Start(exe, dir));
-  auto log = [&] {
-    std::ifstream in(dir / "game.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return "game output: " + s.str();
-  };
+  auto log = [&] { return "game output: " + Log(); };
 
   // The window, its place on the screen, keyboard focus.
-  ChildResult found = RunChild({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                std::to_string(game.pid)},
-                               nullptr, 20);
-  ASSERT_EQ(found.exitStatus, 0) << "no window appeared; " << log();
-  window = found.out.substr(0, found.out.find('\n'));
-  std::string geometry = Tool({"xdotool", "getwindowgeometry", "--shell", window});
-  std::istringstream lines(geometry);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
-    if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
-    if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
-  }
-  ASSERT_EQ(ww, 640) << geometry;
-  ASSERT_EQ(wh, 480) << geometry;
+  ASSERT_TRUE(FindWindow(game)) << "no window appeared; " << log();
+  ASSERT_EQ(ww, 640);
+  ASSERT_EQ(wh, 480);
 
   // Loading (71 updates) and the menu's slide-in (about 50) take two seconds.
   Sleep(3.5);
@@ -480,6 +528,117 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_EQ(std::stoi(f[ScoreField(31) + 1]), r);
   std::cout << "screenshots in " << outDir << "; " << games << " game(s), score " << latest[0]
             << "\n";
+}
+
+// ---------------------------------------------------------------------------
+// The score exchange
+// ---------------------------------------------------------------------------
+
+// The online panel's card (the inner part of its left half, where the
+// trophy stands) on the difficulty page of the 640 x 480 window: virtual
+// (30, 390) .. (230, 570) at 0.8 pixels per unit.
+double OnlineCard(const Shot& shot) {
+  return shot.Crop(24, 312, 184, 456).Fraction([](int r, int g, int b) {
+    return r > 225 && g > 205 && b > 175;  // the card's cream
+  });
+}
+
+class ScoreExchange : public EndToEnd {
+ protected:
+  GameProcess game;
+
+  void Start(const std::string& host) {
+    std::string exe = TestBinDir() + "/huddlewick";
+    ASSERT_TRUE(game.Start(exe, dir, {"HUDDLEWICK_SCORE_HOST=" + host}));
+    ASSERT_TRUE(FindWindow(game)) << "no window appeared; " << Log();
+    ASSERT_EQ(ww, 640);
+    Sleep(3.5);  // loading and the menu's slide-in
+    ASSERT_TRUE(game.Running()) << Log();
+  }
+
+  // From the main menu: the name button, one letter changed, finished.
+  void EnterName() {
+    Key("Down");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(0.5);
+    Key("Up");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(0.5);
+  }
+
+  // From the name button to the difficulty page.
+  void OpenDifficultyPage() {
+    Key("Up");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(1.2);
+  }
+
+  // From the difficulty page: a game of "Normal", quit from the pause
+  // menu; back on the page once the banner is over.
+  void PlayAndQuit() {
+    Key("Return");
+    Sleep(1.5);
+    Key("Escape");
+    Sleep(0.4);
+    Key("Up");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(3.5);
+  }
+
+  // Waits up to `seconds` for the peer to have seen `n` requests.
+  static bool WaitRequests(const ScorePeer& peer, int n, double seconds) {
+    for (int i = 0; i < seconds * 20 && peer.Requests() < n; ++i) Sleep(0.05);
+    return peer.Requests() >= n;
+  }
+};
+
+TEST_F(ScoreExchange, WithAServiceANameAndAGameFillTheOnlinePanel) {
+  ScorePeer peer;
+  ASSERT_NE(peer.Port(), 0);
+  peer.SetBody(BoardReply(3));
+  Start(peer.Host());
+  EXPECT_EQ(peer.Requests(), 0) << "sent before a name was entered";
+
+  EnterName();
+  ASSERT_TRUE(WaitRequests(peer, 1, 10)) << "no request after the name entry; " << Log();
+  // The fresh profile reads "Name"; one step up turns its N into an O.
+  EXPECT_EQ(Items(DecodeScoreValue(peer.Targets()[0]))[1], "Oame         ");
+  OpenDifficultyPage();
+  EXPECT_GT(OnlineCard(Screenshot("online-panel")), 0.5) << "no online panel";
+
+  PlayAndQuit();
+  ASSERT_TRUE(WaitRequests(peer, 2, 10)) << "no request after the first game; " << Log();
+  Shot after = Screenshot("online-panel-after-game");
+  EXPECT_GT(OnlineCard(after), 0.5) << "no online panel after the game";
+  Sleep(1);
+  EXPECT_EQ(peer.Requests(), 2) << "more requests than the name entry and the first game";
+
+  ASSERT_TRUE(game.Running()) << Log();
+  Key("F4");
+  EXPECT_EQ(game.Wait(10), 0) << Log();
+}
+
+TEST_F(ScoreExchange, WithNothingListeningTheGamePlaysOnSilently) {
+  int closedPort;
+  {
+    ScorePeer gone;  // a port that was free a moment ago and has no listener now
+    closedPort = gone.Port();
+  }
+  Start("127.0.0.1:" + std::to_string(closedPort));
+  EnterName();
+  OpenDifficultyPage();
+  EXPECT_LT(OnlineCard(Screenshot("no-service")), 0.05) << "an online panel without a service";
+  PlayAndQuit();
+  EXPECT_LT(OnlineCard(Screenshot("no-service-after-game")), 0.05);
+
+  ASSERT_TRUE(game.Running()) << Log();
+  EXPECT_EQ(Log(), "") << "the game spoke";
+  Key("F4");
+  EXPECT_EQ(game.Wait(10), 0) << Log();
 }
 
 }  // namespace
