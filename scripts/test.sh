@@ -8,7 +8,7 @@
 #   4. the ThreadSanitizer build (build-tsan/): the tests labelled tsan,
 #      those of code that hands work between threads;
 #   5. a short run of the fuzz targets for the file and network readers
-#      (build-fuzz/).
+#      and the score request decoder (build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

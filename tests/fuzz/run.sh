@@ -6,9 +6,10 @@
 #
 # Targets: wav_fuzz (the WAV reader), ogg_fuzz (the Ogg Vorbis reader),
 # url_fuzz (the URL parser), http_fuzz (the HTTP client's response
-# handling in arbitrary chunkings) and board_fuzz (the score service's
-# reply read into the online board).
-# Seeds are made fresh by sox and oggenc; what the fuzzer learns is kept in
+# handling in arbitrary chunkings), board_fuzz (the score service's reply
+# read into the online board) and score_fuzz (the score service's request
+# decoder). Seeds are made fresh by sox, oggenc and printf; the decoder's
+# lie in tests/fuzz/seeds/score. What the fuzzer learns is kept in
 # $FUZZ_DIR/corpus-<target> and grows from run to run. A crash, leak,
 # timeout or sanitizer report fails the run and leaves the input in
 # $FUZZ_DIR (crash-*, leak-*, timeout-*); reproduce it with
@@ -60,14 +61,16 @@ done
 printf '%s' "$board" >"$seeds/board/full"
 printf '%s' "${board%\{*}" >"$seeds/board/short"
 
+cp -r "$root/tests/fuzz/seeds/score" "$seeds/score"
+
 total=0
-for target in wav_fuzz ogg_fuzz url_fuzz http_fuzz board_fuzz; do
+for target in wav_fuzz ogg_fuzz url_fuzz http_fuzz board_fuzz score_fuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   kind=${target%_fuzz}
   log="$dir/$target.log"
   # -timeout: one input may take at most 10 s (a hang fails the run);
-  # -rss_limit_mb: the readers' caps keep memory far below it.
+  # -rss_limit_mb: the parsers' caps keep memory far below it.
   if ! (cd "$dir" && "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$corpus" "$seeds/$kind" >"$log" 2>&1); then
     tail -n 40 "$log"

@@ -484,10 +484,13 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   // risen).
   Sleep(2.5);
   Shot boardAfter = Screenshot("board-after");
-  EXPECT_GT(boardAfter.Changed(boardBefore, 440, 336, 570, 368, Unlike), 30)
+  // The local panel rests at (jscrw - 134, jscrh - 125): its rows are
+  // centred 28 units apart from y 419, right-aligned at x about 660; the
+  // latest-score marker rises from y 587 to 547, below the last row.
+  EXPECT_GT(boardAfter.Changed(boardBefore, 560, 403, 680, 435, Unlike), 30)
       << "the local board's best score is unchanged";
   if (games == 1) {
-    EXPECT_LT(boardAfter.Changed(boardBefore, 440, 372, 570, 476, Unlike), 30)
+    EXPECT_LT(boardAfter.Changed(boardBefore, 560, 437, 680, 537, Unlike), 30)
         << "the board's other four rows (still 0) moved or changed";
   }
 
