@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "tests/service/service_fixture.h"
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 extern char** environ;
 
