@@ -72,11 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Valid UTF-8 re-encodes to exactly the bytes received.
     if (static_cast<int>(whole.text.ToUtf8().size()) == whole.bytes && chunked.text != whole.text) abort();
   }
-  // Nothing is rooted: two full cycles free this input's objects (those
-  // the barrier queued survive the first), so every input gives back all
-  // it took and libFuzzer's leak check stays quiet.
-  gc_collect_all();
-  gc_collect_all();
-  gc_flush_free(0x7fffffff);
+  // Nothing is rooted: two collector steps in stress mode (a whole cycle
+  // each, garbage destroyed at once) free this input's objects (those the
+  // barrier queued survive the first), so every input gives back all it
+  // took and libFuzzer's leak check stays quiet.
+  gc_stress_mode = true;
+  gc_collect();
+  gc_collect();
   return 0;
 }
