@@ -11,17 +11,18 @@
 #include "support/thread.h"
 
 // One UTF-16 unit on its own: 1, 2 or 3 bytes (the encoding of
-// String::ToUtf8 and of "utf8" here).
-static void PutUtf8(unsigned u, std::string* out) {
+// String::ToUtf8 and of "utf8" here), each handed to put.
+template <class Put>
+static void PutUtf8(unsigned u, Put put) {
   if (u < 0x80) {
-    *out += static_cast<char>(u);
+    put(u);
   } else if (u < 0x800) {
-    *out += static_cast<char>(0xC0 | (u >> 6));
-    *out += static_cast<char>(0x80 | (u & 0x3F));
+    put(0xC0 | (u >> 6));
+    put(0x80 | (u & 0x3F));
   } else {
-    *out += static_cast<char>(0xE0 | (u >> 12));
-    *out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (u & 0x3F));
+    put(0xE0 | (u >> 12));
+    put(0x80 | ((u >> 6) & 0x3F));
+    put(0x80 | (u & 0x3F));
   }
 }
 
@@ -70,7 +71,7 @@ bool BBDataBuffer::_Load(const String& path) { return LoadFile(path.ToUtf8()); }
 
 void BBDataBuffer::_LoadAsync(const String& path, BBThread* thread) {
   std::string utf8;
-  for (char16_t u : BBThread::Strdup(path)) PutUtf8(u, &utf8);
+  for (char16_t u : BBThread::Strdup(path)) PutUtf8(u, [&utf8](unsigned b) { utf8 += static_cast<char>(b); });
   if (LoadFile(utf8)) thread->SetResult(this);
 }
 
@@ -167,18 +168,22 @@ void c_DataBuffer::p_CopyBytes(int address, c_DataBuffer* dst, int dstaddress, i
 
 int c_DataBuffer::p_PokeString(int address, String text, String encoding) {
   Encoding e = ParseEncoding(encoding);
-  std::string bytes;
+  // Encodes straight into the buffer, keeping the bytes that fit and
+  // counting all of them.
+  bool inside = address >= 0 && address <= _length;
+  int at = address;
+  auto put = [&](unsigned b) {
+    if (inside && at < _length) _data[at] = static_cast<unsigned char>(b);
+    ++at;
+  };
   for (int i = 0; i < text.Length(); ++i) {
     if (e == ENCODING_UTF8) {
-      PutUtf8(static_cast<unsigned>(text[i]), &bytes);
+      PutUtf8(static_cast<unsigned>(text[i]), put);
     } else {
-      bytes += static_cast<char>(text[i]);  // the low 8 bits
+      put(static_cast<unsigned>(text[i]));  // the low 8 bits
     }
   }
-  int total = static_cast<int>(bytes.size());
-  int n = Clamp(address, _length, 0, total, total);
-  if (n > 0) memcpy(_data + address, bytes.data(), static_cast<size_t>(n));
-  return total;
+  return at - address;
 }
 
 String c_DataBuffer::p_PeekString(int address, int count, String encoding) {

@@ -2,9 +2,10 @@
 // chunkings. The first 4 bytes seed the chunk sizes; the rest is what the
 // server sends before it closes. Each input runs twice, in those chunks
 // and in the largest chunks the client asks for, without a socket.
-// Whatever the input: the request ends with exactly one callback; the
-// status and body byte count do not depend on the chunking; and a body
-// that decodes as UTF-8 decodes to the same text in any chunking.
+// Whatever the input: the request ends with exactly one callback; whether
+// it succeeds, its status and body byte count do not depend on the
+// chunking; a failure has no text; and a body that decodes as UTF-8
+// decodes to the same text in any chunking.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ class Recorder : public Object, public virtual c_IOnHttpRequestComplete {
 };
 
 struct Outcome {
+  bool ok;  // ended with a status line and the server closing
   int status;
   int bytes;
   String text;
@@ -51,7 +53,9 @@ Outcome Run(const uint8_t* response, size_t size, uint32_t seed) {
   if (recorder->calls != 1) abort();
   request->p_Finish();  // a second end changes nothing
   if (recorder->calls != 1) abort();
-  return Outcome{request->m_status, request->m_bytesReceived, request->p_ResponseText()};
+  // A failure drops the body pieces; a success keeps them.
+  return Outcome{request->m_response != nullptr, request->m_status, request->m_bytesReceived,
+                 request->p_ResponseText()};
 }
 
 }  // namespace
@@ -61,18 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t seed = (data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24) | 1;
   Outcome chunked = Run(data + 4, size - 4, seed);
   Outcome whole = Run(data + 4, size - 4, 0);
-  if (chunked.status != whole.status) abort();
-  if (whole.status == -1 && (whole.text.Length() || chunked.text.Length())) abort();
-  if (whole.status != -1) {
-    if (chunked.bytes != whole.bytes) abort();
+  if (chunked.ok != whole.ok) abort();
+  if (!whole.ok && (whole.text.Length() || chunked.text.Length())) abort();
+  if (whole.ok) {
+    if (chunked.status != whole.status || chunked.bytes != whole.bytes) abort();
     // Valid UTF-8 re-encodes to exactly the bytes received.
     if (static_cast<int>(whole.text.ToUtf8().size()) == whole.bytes && chunked.text != whole.text) abort();
   }
-  // Nothing is rooted: two full cycles free this input's objects (those
-  // the barrier queued survive the first), so every input gives back all
-  // it took and libFuzzer's leak check stays quiet.
-  gc_collect_all();
-  gc_collect_all();
-  gc_flush_free(0x7fffffff);
+  // Nothing is rooted: two collector steps in stress mode (a whole cycle
+  // each, garbage destroyed at once) free this input's objects (those the
+  // barrier queued survive the first), so every input gives back all it
+  // took and libFuzzer's leak check stays quiet.
+  gc_stress_mode = true;
+  gc_collect();
+  gc_collect();
   return 0;
 }

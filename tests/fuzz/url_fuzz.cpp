@@ -25,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       again->m_path != url->m_path || again->m_query != url->m_query || again->m_fragment != url->m_fragment) {
     abort();
   }
-  // Nothing is rooted: two full cycles free this input's objects (those
-  // the barrier queued survive the first), so every input gives back all
-  // it took and libFuzzer's leak check stays quiet.
-  gc_collect_all();
-  gc_collect_all();
-  gc_flush_free(0x7fffffff);
+  // Nothing is rooted: two collector steps in stress mode (a whole cycle
+  // each, garbage destroyed at once) free this input's objects (those the
+  // barrier queued survive the first), so every input gives back all it
+  // took and libFuzzer's leak check stays quiet.
+  gc_stress_mode = true;
+  gc_collect();
+  gc_collect();
   return 0;
 }

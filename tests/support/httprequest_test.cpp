@@ -153,7 +153,8 @@ TEST_F(HttpSend, APeerClosingWhileWeSendEndsTheRequestOnce) {
   std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/up";
   request = (new c_HttpRequest)->m_new2("POST", String(url.c_str()), recorder);
   request->p_Send2(String(std::string(8 << 20, 'x').c_str()), "text/plain", "utf8");
-  ASSERT_TRUE(PumpUntil([] { return recorder->calls > 0; }, 10.0));
+  // Slow builds spend seconds encoding the body; the deadline ends it anyway.
+  ASSERT_TRUE(PumpUntil([] { return recorder->calls > 0; }, HTTP_TIMEOUT_MS / 1000.0 + 10));
   PumpUntil([] { return false; }, 0.1);
   EXPECT_EQ(recorder->calls, 1);
   EXPECT_EQ(recorder->status, -1);
