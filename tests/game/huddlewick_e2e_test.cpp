@@ -5,7 +5,9 @@
 // from there until the score changes (another game when a bear hugs first),
 // then waits mid-ledge until a bear hugs; back at the menu, F4. The save
 // file written in the (temporary) working directory must hold the games
-// played and a positive score.
+// played and a positive score. The game sends to the real score service,
+// started on a free loopback port: after a name entry and the game, the
+// online board shows the score and the service's store holds it.
 //
 // Screenshots (`import -window root`, kept in <build>/test-output/e2e-*.png)
 // are checked for what only the expected screen draws: the menu's panel
@@ -93,13 +95,15 @@ class GameProcess {
  public:
   pid_t pid = -1;
 
-  // extraEnv: "NAME=value" entries added to (or replacing) the environment.
+  // extraEnv: "NAME=value" entries added to (or replacing) the environment;
+  // the output goes to dir/logName.
   bool Start(const std::string& exe, const fs::path& dir,
-             const std::vector<std::string>& extraEnv = {}) {
+             const std::vector<std::string>& extraEnv = {},
+             const std::vector<std::string>& args = {}, const std::string& logName = "game.log") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string log = (dir / "game.log").string();
+    std::string log = (dir / logName).string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> env;
@@ -114,8 +118,10 @@ class GameProcess {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0;
   }
@@ -311,6 +317,17 @@ class EndToEnd : public ::testing::Test {
     Focus();
     Tool({"xdotool", "keydown", key, "sleep", std::to_string(hold), "keyup", key});
   }
+  // From the main menu: the name button, one letter changed, finished.
+  void EnterName() {
+    Key("Down");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(0.5);
+    Key("Up");
+    Sleep(0.3);
+    Key("Return");
+    Sleep(0.5);
+  }
   // Holds `held` while tapping `key` (a direction with the action button).
   void KeyWith(const std::string& held, const std::string& key) {
     Focus();
@@ -334,8 +351,30 @@ int ScoreField(int m) { return 222 + m + m / 32; }
 TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   std::string exe = TestBinDir() + "/huddlewick";
   ASSERT_TRUE(fs::exists(exe)) << exe;
+  // The real score service on a loopback port that was free a moment ago,
+  // its store in the game's folder; the game sends to it.
+  int port;
+  {
+    ScorePeer probe;
+    port = probe.Port();
+  }
+  ASSERT_NE(port, 0);
+  const std::string scoreHost = "127.0.0.1:" + std::to_string(port);
+  const fs::path store = dir / "scores.db";
+  GameProcess service;
+  ASSERT_TRUE(service.Start(TestBinDir() + "/huddlewick-scores", dir, {},
+                            {"--listen", scoreHost, "--store", "sqlite:" + store.string()},
+                            "service.log"));
+  bool answering = false;
+  for (int i = 0; i < 100 && !answering && service.Running(); ++i) {
+    answering = RunChild({"curl", "-s", "-o", "/dev/null", "http://" + scoreHost + "/"}, nullptr, 5)
+                    .exitStatus == 0;
+    if (!answering) Sleep(0.1);
+  }
+  ASSERT_TRUE(answering) << "the score service did not start";
+
   GameProcess game;
-  ASSERT_TRUE(game.Start(exe, dir));
+  ASSERT_TRUE(game.Start(exe, dir, {"HUDDLEWICK_SCORE_HOST=" + scoreHost}));
   auto log = [&] { return "game output: " + Log(); };
 
   // The window, its place on the screen, keyboard focus.
@@ -354,8 +393,15 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   EXPECT_GT(menu.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; }), 0.3)
       << "menu: the olive and brown panel is missing";
 
+  // A name, so that the game takes part in the score exchange; back on
+  // "Start Game" above the name button.
+  EnterName();
+  Key("Up");
+  Sleep(0.3);
+
   // "Start Game" opens the difficulty list on "Normal"; "Easy" is above it.
-  // Beside the list, the local board shows Easy's five best: all 0 now.
+  // Beside the list, the local board shows Easy's five best: all 0 now, and
+  // the online board the service's answer to the name: no one yet.
   Key("Return");
   Sleep(0.4);
   Key("Up");
@@ -493,6 +539,11 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
     EXPECT_LT(boardAfter.Changed(boardBefore, 560, 437, 680, 537, Unlike), 30)
         << "the board's other four rows (still 0) moved or changed";
   }
+  // The online board, mirrored at the left: the service's answer to the
+  // game's score heads it under the entered name, where the first row had
+  // no name before (its rows start at (140, 409), names left-aligned).
+  EXPECT_GT(boardAfter.Changed(boardBefore, 136, 397, 215, 421, Unlike), 30)
+      << "the online board's first row shows no name";
 
   // F4 ends the program at once, with status 0.
   Sleep(0.5);
@@ -529,6 +580,14 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   int r = 0;
   for (int m = 0; m < 32; ++m) r = ((m + 1) + std::stoi(f[ScoreField(m)]) + 504 + r) % 12829;
   EXPECT_EQ(std::stoi(f[ScoreField(31) + 1]), r);
+  // The service keeps the score as the player's best on Easy (game type 1),
+  // and stops cleanly.
+  ChildResult stored =
+      RunChild({"sqlite3", store.string(), "SELECT score FROM best WHERE game = 504 AND type = 1"},
+               nullptr, 10);
+  EXPECT_EQ(stored.out, std::to_string(best[0]) + "\n") << "the service's best on Easy";
+  kill(service.pid, SIGTERM);
+  EXPECT_EQ(service.Wait(10), 0);
   std::cout << "screenshots in " << outDir << "; " << games << " game(s), score " << latest[0]
             << "\n";
 }
@@ -559,17 +618,6 @@ class ScoreExchange : public EndToEnd {
     ASSERT_TRUE(game.Running()) << Log();
   }
 
-  // From the main menu: the name button, one letter changed, finished.
-  void EnterName() {
-    Key("Down");
-    Sleep(0.3);
-    Key("Return");
-    Sleep(0.5);
-    Key("Up");
-    Sleep(0.3);
-    Key("Return");
-    Sleep(0.5);
-  }
 
   // From the name button to the difficulty page.
   void OpenDifficultyPage() {
