@@ -1,0 +1,260 @@
+// The score service's connections (see server.h for one exchange's steps).
+#include "service/server.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// Keys past which the rate limiters start dropping idle buckets.
+const size_t kMaxBucketKeys = 100000;
+// Bytes read and dropped after a reply when the client sent more than its
+// request, so that closing does not reset the connection under the reply.
+const size_t kDrainBytes = 65536;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Tomorrow as YYYYMMDD (UTC): the latest date a user id may carry.
+int LatestIdDate() {
+  const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+  std::tm utc{};
+  gmtime_r(&tomorrow, &utc);
+  return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// One connection
+// ---------------------------------------------------------------------------
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(ScoreServer& server, tcp::socket socket, std::string peer, int retryAfter)
+      : m_server(server), m_stream(std::move(socket)), m_peer(std::move(peer)),
+        m_addressRetryAfter(retryAfter) {}
+  ~Session() { m_server.m_connections.Leave(m_peer); }
+
+  void Start();
+
+ private:
+  void OnHeader(beast::error_code ec);
+  void Refuse(const char* cls, http::status status, std::string_view sample);
+  void Reply(http::status status, std::string body);
+  void OnWritten(beast::error_code ec);
+  void Drain();
+
+  ScoreServer&                                      m_server;
+  beast::tcp_stream                                 m_stream;
+  std::string                                       m_peer;               // client address
+  int                                               m_addressRetryAfter;  // > 0: address over its rate
+  int                                               m_retryAfter = 0;     // Retry-After of a 429
+  beast::flat_buffer                                m_buffer;
+  std::optional<http::request_parser<http::empty_body>> m_parser;
+  http::response<http::string_body>                 m_response;
+  bool                                              m_unread = false;  // client sent more than read
+};
+
+void Session::Start() {
+  const ServiceOptions& o = m_server.m_options;
+  m_stream.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(o.deadlineSeconds)));
+  m_buffer.max_size(o.headerLimit);
+  m_parser.emplace();
+  m_parser->header_limit(o.headerLimit);
+  http::async_read_header(m_stream, m_buffer, *m_parser,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+}
+
+void Session::OnHeader(beast::error_code ec) {
+  const std::string_view seen(static_cast<const char*>(m_buffer.data().data()), m_buffer.size());
+  if (ec == beast::error::timeout) return m_server.m_refusals.Note("deadline", 0, m_peer, seen);
+  if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+      ec == asio::error::connection_reset) {
+    return m_server.m_refusals.Note("incomplete", 0, m_peer, seen);
+  }
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    return Refuse("header-size", http::status::request_header_fields_too_large, seen);
+  }
+  if (ec) return Refuse("http", http::status::bad_request, seen);
+
+  const auto& request = m_parser->get();
+  m_response.version(request.version() == 10 ? 10 : 11);
+  const std::string_view target(request.target().data(), request.target().size());
+  if (m_addressRetryAfter > 0) {
+    m_retryAfter = m_addressRetryAfter;
+    return Refuse("rate-address", http::status::too_many_requests, target);
+  }
+  if (request.method() != http::verb::get) {
+    m_response.set(http::field::allow, "GET");
+    return Refuse("method", http::status::method_not_allowed, target);
+  }
+  if (m_parser->chunked() || m_parser->content_length().value_or(0) > 0) {
+    m_unread = true;
+    return Refuse("body", http::status::payload_too_large, target);
+  }
+
+  Submission submission;
+  const Reject reject = DecodeTarget(target, m_server.m_games, LatestIdDate(), &submission);
+  if (reject != REJECT_NONE) {
+    return Refuse(RejectName(reject), reject == REJECT_PATH ? http::status::not_found : http::status::bad_request,
+                  target);
+  }
+  if (!m_server.m_byUser.Take(submission.userId, SteadySeconds(), &m_retryAfter)) {
+    return Refuse("rate-user", http::status::too_many_requests, submission.userId);
+  }
+  submission.peer = m_peer;
+  // The work guard keeps the I/O context running while the writer holds
+  // this exchange, even when no socket operation is pending.
+  auto guard = asio::make_work_guard(m_server.m_io);
+  m_server.m_writer->Submit(
+      std::move(submission),
+      [self = shared_from_this(), guard = std::move(guard)](bool stored, const std::string& body) {
+        asio::post(self->m_stream.get_executor(), [self, stored, body] {
+          if (!stored) return self->Refuse("store", http::status::service_unavailable, "");
+          ++self->m_server.m_stored;
+          self->Reply(http::status::ok, body);
+        });
+      });
+}
+
+void Session::Refuse(const char* cls, http::status status, std::string_view sample) {
+  m_server.m_refusals.Note(cls, static_cast<int>(status), m_peer, sample);
+  if (m_retryAfter > 0) m_response.set(http::field::retry_after, std::to_string(m_retryAfter));
+  Reply(status, std::string(http::obsolete_reason(status)) + "\n");
+}
+
+void Session::Reply(http::status status, std::string body) {
+  m_response.result(status);
+  m_response.set(http::field::content_type, "text/plain");
+  m_response.set(http::field::connection, "close");
+  m_response.body() = std::move(body);
+  m_response.prepare_payload();
+  // A fresh allowance for the reply: it is small and fits the socket's
+  // buffer, so this only matters for a client that stopped reading.
+  m_stream.expires_after(std::chrono::seconds(1));
+  http::async_write(m_stream, m_response,
+                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+}
+
+void Session::OnWritten(beast::error_code ec) {
+  beast::error_code ignored;
+  m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  if (!ec && (m_unread || m_buffer.size() > 0 || m_stream.socket().available(ignored) > 0)) Drain();
+}
+
+// Reads what the client still sends, up to a limit, until it closes.
+void Session::Drain() {
+  m_buffer.clear();
+  m_buffer.max_size(kDrainBytes);
+  m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+    self->m_buffer.commit(n);
+    if (!ec && self->m_buffer.size() < kDrainBytes) {
+      self->m_buffer.consume(self->m_buffer.size());
+      self->Drain();
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Listening and running
+// ---------------------------------------------------------------------------
+
+ScoreServer::ScoreServer(const ServiceOptions& options, ScoreWriter* writer)
+    : m_options(options), m_games(MakeGameCodecs(options.games)), m_writer(writer), m_acceptor(m_io),
+      m_signals(m_io, SIGTERM, SIGINT),
+      m_connections(options.maxConnections, options.maxConnectionsPerAddress),
+      m_byAddress(options.rateAddress, kMaxBucketKeys), m_byUser(options.rateUser, kMaxBucketKeys) {}
+
+bool ScoreServer::Listen(std::string* error) {
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(m_options.address, ec);
+  if (ec) {
+    *error = "bad listening address " + m_options.address;
+    return false;
+  }
+  const tcp::endpoint endpoint(address, m_options.port);
+  const std::string where = m_options.address + ":" + std::to_string(m_options.port);
+  m_acceptor.open(endpoint.protocol(), ec);
+  // SO_REUSEADDR lets a restarted service bind while old connections sit in
+  // TIME_WAIT; it does not let two services listen on one port.
+  if (!ec) m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (ec == asio::error::address_in_use) {
+    *error = "another service already listens on " + where;
+    return false;
+  }
+  if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    *error = "cannot listen on " + where + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+unsigned short ScoreServer::Port() const { return m_acceptor.local_endpoint().port(); }
+
+void ScoreServer::Accept() {
+  m_acceptor.async_accept(asio::make_strand(m_io), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) return;  // stopping
+    if (ec) {
+      // Out of descriptors or a similar pause: try again shortly instead
+      // of spinning on the same error.
+      m_refusals.Note("accept", 0, ec.message(), "");
+      auto timer = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(50));
+      timer->async_wait([this, timer](beast::error_code) { Accept(); });
+      return;
+    }
+    beast::error_code peerError;
+    const tcp::endpoint remote = socket.remote_endpoint(peerError);
+    const std::string peer = peerError ? std::string("?") : remote.address().to_string();
+    bool perAddress = false;
+    if (!m_connections.Enter(peer, &perAddress)) {
+      // No session: a fixed reply written without waiting, then closed.
+      static const char kBusy[] =
+          "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+          "Connection: close\r\n\r\n";
+      socket.non_blocking(true, peerError);
+      socket.write_some(asio::buffer(kBusy, sizeof kBusy - 1), peerError);
+      m_refusals.Note(perAddress ? "connections-address" : "connections-total", 503, peer, "");
+    } else {
+      int retryAfter = 0;
+      m_byAddress.Take(peer, SteadySeconds(), &retryAfter);
+      std::make_shared<Session>(*this, std::move(socket), peer, retryAfter)->Start();
+    }
+    Accept();
+  });
+}
+
+void ScoreServer::Stop() {
+  asio::post(m_io, [this] {
+    beast::error_code ignored;
+    m_acceptor.close(ignored);
+    m_signals.cancel(ignored);
+  });
+}
+
+void ScoreServer::Run() {
+  m_signals.async_wait([this](beast::error_code ec, int) {
+    if (!ec) Stop();
+  });
+  Accept();
+  std::vector<std::thread> threads;
+  for (int i = 1; i < m_options.threads; ++i) threads.emplace_back([this] { m_io.run(); });
+  m_io.run();
+  for (std::thread& t : threads) t.join();
+}

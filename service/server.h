@@ -1,0 +1,75 @@
+// The score service's network side: one listening socket, one request per
+// connection, on Boost.Asio with Beast's HTTP/1.0 and 1.1 parser.
+//
+// One exchange, from accept to close:
+//   1. caps: over the total or per-address connection cap the client gets a
+//      fixed 503 at once and the connection closes;
+//   2. a token from the address's bucket; without one the request is still
+//      read and then answered 429 with Retry-After;
+//   3. the request line and headers, within `headerLimit` bytes (431 past
+//      it); malformed HTTP 400, a method other than GET 405, a request that
+//      announces a body 413, no complete request within the deadline: closed;
+//   4. the target decoded and checked (service/codec.h): 404 or 400;
+//   5. a token from the user id's bucket, else 429;
+//   6. the submission goes to the writer; the 200 with the boards is sent
+//      only after its commit (503 if the store failed);
+//   7. the reply carries Content-Length and "Connection: close"; then the
+//      service closes its side.
+// The whole exchange has one deadline (`deadlineSeconds`), so a client that
+// drips bytes holds a connection for that long at most.
+//
+// Threads: `threads` network threads run the I/O; the writer thread hands
+// results back through the I/O context. Stop (or SIGTERM / SIGINT during
+// Run) closes the listening socket; exchanges in progress finish, and Run
+// returns once the last one has.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "service/codec.h"
+#include "service/limits.h"
+#include "service/log.h"
+#include "service/options.h"
+#include "service/writer.h"
+
+class ScoreServer {
+ public:
+  ScoreServer(const ServiceOptions& options, ScoreWriter* writer);
+
+  // Binds and listens. False (with *error) when the address is taken, e.g.
+  // by another service already answering there.
+  bool Listen(std::string* error);
+  unsigned short Port() const;  // the bound port (useful with port 0)
+
+  // Serves until Stop or SIGTERM / SIGINT, then until every exchange in
+  // progress has ended.
+  void Run();
+  void Stop();  // any thread
+
+  uint64_t Stored() const { return m_stored; }     // submissions answered 200
+  std::string RefusalCounts() { return m_refusals.Counts(); }
+
+ private:
+  friend class Session;
+  void Accept();
+
+  ServiceOptions                 m_options;   // as given
+  std::vector<GameCodec>         m_games;     // the games with their tables
+  ScoreWriter*                   m_writer;    // not owned
+  boost::asio::io_context        m_io;        // all network work
+  boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket
+  boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT
+  ConnectionCounter              m_connections;
+  TokenBuckets                   m_byAddress;  // requests per client address
+  TokenBuckets                   m_byUser;     // submissions per user id
+  RefusalLog                     m_refusals;
+  std::atomic<uint64_t>          m_stored{0};
+};

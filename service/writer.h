@@ -1,0 +1,72 @@
+// The service's one writer thread: it takes the submissions waiting in its
+// queue, up to `batch` at a time, commits them in one transaction (group
+// commit: one disk flush for the lot), updates the boards, and only then
+// hands each submission's reply body to its callback.
+//
+// Boards. The top five of every (game, type) board are kept in memory,
+// rebuilt from the store by Start. After a commit they are brought up to
+// date incrementally when this process is the store's only writer, or read
+// back from the store when it is shared with other processes (so a reply
+// shows what any process committed before it).
+//
+// Why incremental is exact: scores on a board only rise. A submission
+// either improves an id already shown (update it in place), or puts a new
+// (score, time) pair in front of the fifth entry, or changes nothing shown:
+// an id whose stored best is below the fifth entry cannot rank above it
+// with a score no higher than that best.
+//
+// Threads: Submit from any thread; callbacks run on the writer thread and
+// must only hand the result on. Start and Stop on the main thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/options.h"
+#include "service/store.h"
+
+class ScoreWriter {
+ public:
+  // stored: the submission is durable and `body` is the reply; false: the
+  // store failed and nothing of it was kept.
+  using Done = std::function<void(bool stored, const std::string& body)>;
+
+  ScoreWriter(ScoreStore* store, std::span<const GameConfig> games, int batch);
+  ~ScoreWriter();  // stops the thread if still running
+
+  // Reads every board from the store and starts the thread.
+  bool Start(std::string* error);
+  // Queues a decoded submission; `received` is set by the writer.
+  void Submit(Submission submission, Done done);
+  // Commits what is queued, answers it, and ends the thread.
+  void Stop();
+
+  int BoardEntries() const;  // entries held in memory; for the start line
+
+ private:
+  struct Pending {
+    Submission submission;  // as decoded
+    Done       done;        // told once committed or failed
+  };
+  void Run();
+  bool ReadBoards(int game, std::string* error);  // replaces the game's boards from the store
+  void Apply(const Submission& s);                 // one committed submission into the boards
+
+  ScoreStore*                                       m_store;   // not owned
+  std::map<int, int>                                m_types;   // game number -> game types
+  int                                               m_batch;   // submissions per commit at most
+  std::map<int, std::vector<std::vector<BoardEntry>>> m_boards;  // game -> type-1 -> top five; writer thread
+  int64_t                                           m_lastReceived = 0;  // last stamp given
+  std::mutex                                        m_lock;    // guards m_queue and m_stopping
+  std::condition_variable                           m_wake;    // work arrived or stop asked
+  std::deque<Pending>                               m_queue;   // waiting for a commit
+  bool                                              m_stopping = false;
+  std::thread                                       m_thread;
+};
