@@ -1,8 +1,8 @@
-// hw_scratch_postgres: a private, durable PostgreSQL server for the score
-// service's benchmarks (bench/service/run.sh), which cannot link the test
-// helper into a shell script.
+// bench_postgres: a private, durable PostgreSQL server (fsync on, the
+// server's defaults) for the score service's benchmarks (run.sh), started
+// with the tests' helper (tests/service/scratch_postgres.h).
 //
-//   hw_scratch_postgres DATABASE
+//   bench_postgres DATABASE
 //
 // Prints the database's URI on one line once it accepts connections, then
 // keeps the server until its standard input closes or it gets SIGTERM or
