@@ -2,7 +2,6 @@
 #include "service/codec.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "gamekit/scoreescape.h"
 
@@ -30,24 +29,41 @@ std::string Unscramble(std::string_view text, const ScrambleTable& table) {
   return out;
 }
 
+namespace {
+
+// Every marker is "*!", one letter, "!*": the letter alone tells which.
+constexpr bool MarkersShareOneForm() {
+  for (const QuorScoreEscape& e : kQuorScoreEscapes) {
+    const char* m = e.marker;
+    if (m[0] != '*' || m[1] != '!' || m[2] < 'A' || m[2] > 'Z' || m[3] != '!' || m[4] != '*' || m[5]) return false;
+  }
+  return true;
+}
+static_assert(MarkersShareOneForm());
+const size_t kMarkerLength = 5;
+
+// The character each marker letter stands for; 0 for letters no marker uses.
+struct MarkerLetters {
+  char plain[26] = {};
+  constexpr MarkerLetters() {
+    for (const QuorScoreEscape& e : kQuorScoreEscapes) plain[e.marker[2] - 'A'] = e.plain;
+  }
+};
+constexpr MarkerLetters kMarkerLetters;
+
+}  // namespace
+
 std::string Unescape(std::string_view text) {
-  const size_t markerLength = std::strlen(kQuorScoreEscapes[0].marker);
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    if (text[i] == '*' && i + markerLength <= text.size()) {
-      const std::string_view here = text.substr(i, markerLength);
-      for (const QuorScoreEscape& e : kQuorScoreEscapes) {
-        if (here == e.marker) {
-          out += e.plain;
-          i += markerLength;
-          replaced = true;
-          break;
-        }
-      }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '*' && i + kMarkerLength <= text.size() && text[i + 1] == '!' && text[i + 3] == '!' &&
+        text[i + 4] == '*' && text[i + 2] >= 'A' && text[i + 2] <= 'Z' && kMarkerLetters.plain[text[i + 2] - 'A']) {
+      out += kMarkerLetters.plain[text[i + 2] - 'A'];
+      i += kMarkerLength - 1;
+    } else {
+      out += text[i];
     }
-    if (!replaced) out += text[i++];
   }
   return out;
 }

@@ -1,13 +1,13 @@
 // bench_make_requests: the request targets the score service's benchmarks
 // send, one per line, made with the game framework's own scramble (through
-// the tests' helper tests/service/score_request.h), each from its own user
-// id, with scores spread over the whole range of the three boards.
+// the tests' helpers in tests/service), each from its own user id, with
+// scores spread over the whole range of the three boards.
 //
 //   bench_make_requests COUNT > requests.txt
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/service/score_request.h"
+#include "tests/service/service_process.h"
 
 int main(int argc, char** argv) {
   const long count = argc == 2 ? atol(argv[1]) : 0;
@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (long i = 0; i < count; ++i) {
-    const long long s = (i * 7919) % 999983;
-    const std::string target = ScoreTarget(TestUserId(i), "Bench " + std::to_string(i), {s, s / 2, s / 3});
+    const int64_t s = (i * 7919) % 999983;
+    const std::string target = TargetFor(NumberedSubmission(i, "Bench " + std::to_string(i), {s, s / 2, s / 3}));
     printf("%s\n", target.c_str());
   }
   return 0;

@@ -4,9 +4,11 @@
 #
 #   tests/fuzz/run.sh [seconds]
 #
-# Targets: wav_fuzz (the WAV reader) and ogg_fuzz (the Ogg Vorbis reader).
-# Seeds are made fresh by sox and oggenc; what the fuzzer learns is kept in
-# $FUZZ_DIR/corpus-<target> and grows from run to run. A crash, leak,
+# Targets: wav_fuzz (the WAV reader), ogg_fuzz (the Ogg Vorbis reader) and
+# score_fuzz (the score service's request decoder). Audio seeds are made
+# fresh by sox and oggenc, the decoder's lie in tests/fuzz/seeds/score;
+# what the fuzzer learns is kept in $FUZZ_DIR/corpus-<target> and grows
+# from run to run. A crash, leak,
 # timeout or sanitizer report fails the run and leaves the input in
 # $FUZZ_DIR (crash-*, leak-*, timeout-*); reproduce it with
 #   $FUZZ_DIR/<target> <file>
@@ -37,15 +39,16 @@ sox -n -r 22050 -b 16 -c 1 "$seeds/m16.wav" synth 0.3 sine 300
 sox -n -r 44100 -b 16 -c 2 "$seeds/s16.wav" synth 0.2 sine 440
 oggenc -Q -q -1 -o "$seeds/ogg/m.ogg" "$seeds/m16.wav"
 oggenc -Q -q 2 -o "$seeds/ogg/s.ogg" "$seeds/s16.wav"
+cp -r "$root/tests/fuzz/seeds/score" "$seeds/score"
 
 total=0
-for target in wav_fuzz ogg_fuzz; do
+for target in wav_fuzz ogg_fuzz score_fuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   kind=${target%_fuzz}
   log="$dir/$target.log"
   # -timeout: one input may take at most 10 s (a hang fails the run);
-  # -rss_limit_mb: the readers' caps keep memory far below it.
+  # -rss_limit_mb: the parsers' caps keep memory far below it.
   if ! (cd "$dir" && "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$corpus" "$seeds/$kind" >"$log" 2>&1); then
     tail -n 40 "$log"

@@ -15,7 +15,6 @@
 #include <random>
 #include <thread>
 
-#include "tests/service/score_request.h"
 #include "tests/service/service_process.h"
 
 namespace {
@@ -60,15 +59,16 @@ TEST_F(Durability, AcknowledgedSubmissionsSurviveKillNine) {
     std::vector<std::vector<std::string>> targets(kClients);
     for (int c = 0; c < kClients; ++c) {
       for (int i = 0; i < kTargetsPerClient; ++i, ++next) {
-        work[c].push_back({TestUserId(next), 1 + next % 900000});
-        targets[c].push_back(ScoreTarget(work[c].back().user, "Kill " + std::to_string(round), {work[c].back().score, 0, 0}));
+        const Submission s = NumberedSubmission(next, "Kill " + std::to_string(round), {1 + next % 900000, 0, 0});
+        work[c].push_back({s.userId, s.scores[0].score});
+        targets[c].push_back(TargetFor(s));
       }
     }
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
       clients.emplace_back([&, c, port = service.Port()] {
         for (int i = 0; i < kTargetsPerClient; ++i) {
-          RawReply r = Get(port, targets[c][i], 5);
+          RawReply r = Exchange(port, GetRequest(targets[c][i]), 5);
           if (r.status == 0) return;  // the service is gone
           if (r.status == 200) {
             std::lock_guard<std::mutex> hold(ackedLock);

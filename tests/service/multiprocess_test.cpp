@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "tests/service/scratch_postgres.h"
-#include "tests/service/score_request.h"
 #include "tests/service/service_process.h"
 
 namespace {
@@ -63,10 +62,10 @@ class TwoServices : public ::testing::Test {
 TEST_F(TwoServices, EveryReplyShowsWhatTheOtherProcessCommitted) {
   for (int i = 0; i < 30; ++i) {
     const std::string name = "Alt " + std::to_string(i);
-    RawReply r = Get(service_[i % 2].Port(), ScoreTarget(TestUserId(i), name, {100 + i, 0, 0}));
+    RawReply r = Exchange(service_[i % 2].Port(), GetRequest(TargetFor(NumberedSubmission(i, name, {100 + i, 0, 0}))));
     ASSERT_EQ(r.status, 200) << r.text;
-    std::vector<std::string> items = ReplyItems(r.Body());
-    ASSERT_GE(items.size(), 67u) << r.Body();
+    std::vector<std::string> items = ReplyItems(r.body);
+    ASSERT_GE(items.size(), 67u) << r.body;
     for (int k = 0; k < 5; ++k) {
       const bool shown = i - k >= 0;
       EXPECT_EQ(items[NameItem(1, k)], shown ? Padded("Alt " + std::to_string(i - k)) : "")
@@ -87,18 +86,17 @@ TEST_F(TwoServices, ConcurrentClientsNeverSeeAnOlderBoard) {
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     const unsigned short port = service_[c % 2].Port();
-    const std::string user = TestUserId(1000 + c);
     std::vector<std::string> targets;  // made here: the scramble's globals are not thread-safe
     std::vector<long> scores;
     for (int i = 0; i < kRequests; ++i) {
       scores.push_back(nextScore++);
-      targets.push_back(ScoreTarget(user, "Client " + std::to_string(c), {scores.back(), 0, 0}));
+      targets.push_back(TargetFor(NumberedSubmission(1000 + c, "Client " + std::to_string(c), {scores.back(), 0, 0})));
     }
     clients.emplace_back([&, port, targets, scores] {
       for (int i = 0; i < kRequests; ++i) {
         const long before = acknowledged.load();
-        RawReply r = Get(port, targets[i]);
-        std::vector<std::string> items = ReplyItems(r.Body());
+        RawReply r = Exchange(port, GetRequest(targets[i]));
+        std::vector<std::string> items = ReplyItems(r.body);
         if (r.status != 200 || items.size() < 67) {
           ++failures;
           continue;

@@ -1,17 +1,15 @@
-// The PostgreSQL store against a real server that the test starts itself
-// (ScratchPostgres), held to the same contract as the embedded store: the
-// contract cases run on both, so the two can never drift. Then what only a
-// shared database meets: writers whose commits land out of order, writers
-// at once on the same rows, processes creating the schema together, a
-// connection the server drops, and errors that must not echo a password.
+// What only the PostgreSQL store meets, against a real server that the test
+// starts itself (ScratchPostgres): batches spread by one SQL statement
+// (one id several times, names with quotes, braces and backslashes),
+// writers whose commits land out of order, writers at once on the same rows,
+// processes creating the schema together, a session the server drops, and
+// errors that must not echo a password. The scoring rules common to every
+// store run on this store too, in store_test.
 #include "service/pgstore.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <filesystem>
 #include <pqxx/pqxx>
 #include <thread>
 
@@ -19,37 +17,6 @@
 #include "tests/service/scratch_postgres.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// One private server per test process, started by the first test that
-// needs it and stopped when the process's tests are done.
-// ---------------------------------------------------------------------------
-
-ScratchPostgres& Server() {
-  static ScratchPostgres server;
-  return server;
-}
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override { Server().Stop(); }
-};
-[[maybe_unused]] ::testing::Environment* const kServerEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-
-// A new empty database on the shared server; fails the test when the
-// server cannot be had.
-std::string NewDatabase() {
-  static int count = 0;
-  std::string error;
-  if (!Server().Running() && !Server().Start(ScratchPostgres::Sync::Fast, &error)) {
-    ADD_FAILURE() << "cannot start PostgreSQL: " << error;
-    return "";
-  }
-  std::string url = Server().CreateDatabase("scores" + std::to_string(++count), &error);
-  EXPECT_FALSE(url.empty()) << error;
-  return url;
-}
 
 // ---------------------------------------------------------------------------
 // Records
@@ -89,150 +56,15 @@ const char kBob[] = "20261208130509002";
 const char kCyd[] = "20261208130509003";
 
 // ---------------------------------------------------------------------------
-// The contract, on both stores
-// ---------------------------------------------------------------------------
-
-enum class Kind { Sqlite, Postgres };
-
-class StoreContract : public ::testing::TestWithParam<Kind> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Kind::Sqlite) {
-      char folder[] = "/tmp/hwstore-XXXXXX";
-      ASSERT_NE(mkdtemp(folder), nullptr);
-      folder_ = folder;
-      url_ = "sqlite:" + folder_ + "/scores.db";
-    } else {
-      url_ = NewDatabase();
-      ASSERT_FALSE(url_.empty());
-    }
-    store_ = Open();
-    ASSERT_NE(store_, nullptr);
-  }
-
-  void TearDown() override {
-    store_.reset();
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    folder_.clear();
-  }
-
-  std::unique_ptr<ScoreStore> Open() {
-    std::string error;
-    std::unique_ptr<ScoreStore> store = OpenStore(url_, &error);
-    EXPECT_NE(store, nullptr) << error;
-    return store;
-  }
-
-  void Commit(std::vector<Submission> batch) {
-    std::string error;
-    ASSERT_TRUE(store_->Commit(batch, &error)) << error;
-  }
-
-  long AuditRows() {
-    if (GetParam() == Kind::Postgres) {
-      pqxx::connection c(url_);
-      pqxx::nontransaction tx(c);
-      return tx.exec1("SELECT count(*) FROM submissions")[0].as<long>();
-    }
-    sqlite3* db = nullptr;
-    sqlite3_open_v2((folder_ + "/scores.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM submissions", -1, &q, nullptr);
-    long n = q && sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return n;
-  }
-
-  std::string                 folder_;  // the SQLite file's folder
-  std::string                 url_;     // the store under test
-  std::unique_ptr<ScoreStore> store_;
-};
-
-// Each case: batches committed in order, then board (504, type) expected.
-struct RuleCase {
-  const char*                          name;
-  std::vector<std::vector<Submission>> batches;
-  int                                  type;
-  std::vector<Row>                     board;
-};
-
-const RuleCase kRuleCases[] = {
-    {"HigherScoreReplaces", {{Sub(10, kAda, "Ada", {50, 0, 0})}, {Sub(20, kAda, "Ada", {70, 0, 0})}}, 1,
-     {{kAda, "Ada", 70, 20}}},
-    {"LowerScoreNeverReplaces", {{Sub(10, kAda, "Ada", {70, 0, 0})}, {Sub(20, kAda, "Ada", {50, 0, 0})}}, 1,
-     {{kAda, "Ada", 70, 10}}},
-    {"EqualScoreKeepsTheEarlierTime", {{Sub(10, kAda, "Ada", {70, 0, 0})}, {Sub(20, kAda, "Ada", {70, 0, 0})}}, 1,
-     {{kAda, "Ada", 70, 10}}},
-    {"TieRanksTheEarlierFirst",
-     {{Sub(10, kBob, "Bob", {70, 0, 0})}, {Sub(20, kAda, "Ada", {70, 0, 0})}, {Sub(30, kCyd, "Cyd", {90, 0, 0})}},
-     1,
-     {{kCyd, "Cyd", 90, 30}, {kBob, "Bob", 70, 10}, {kAda, "Ada", 70, 20}}},
-    {"LatestNameOnEveryBoard",
-     {{Sub(10, kAda, "Ada", {0, 40, 0})}, {Sub(20, kAda, "Ada Lovelace", {0, 10, 0})}}, 2,
-     {{kAda, "Ada Lovelace", 40, 10}}},
-    {"ZeroMakesNoRow", {{Sub(10, kAda, "Ada", {0, 5, 0})}}, 1, {}},
-    {"OneIdTwiceInABatch",
-     {{Sub(10, kAda, "First", {30, 0, 8}), Sub(11, kAda, "Second", {60, 0, 8}), Sub(12, kAda, "Third", {45, 0, 8})}},
-     1,
-     {{kAda, "Third", 60, 11}}},
-    {"TieTwiceInABatchKeepsTheFirst",
-     {{Sub(10, kAda, "Ada", {0, 0, 8}), Sub(11, kAda, "Ada", {0, 0, 8})}}, 3,
-     {{kAda, "Ada", 8, 10}}},
-    {"OtherGamesStayApart",
-     {{Sub(10, kAda, "Ada", {70, 0, 0}, 77), Sub(11, kBob, "Bob", {20, 0, 0})}}, 1,
-     {{kBob, "Bob", 20, 11}}},
-    {"NamesWithQuotesStayAsSent",
-     {{Sub(10, kAda, "a\"b\\c'{}%;--", {70, 0, 0})}}, 1,
-     {{kAda, "a\"b\\c'{}%;--", 70, 10}}},
-};
-
-TEST_P(StoreContract, ScoringRules) {
-  for (const RuleCase& c : kRuleCases) {
-    SCOPED_TRACE(c.name);
-    TearDown();  // a fresh store for every case
-    SetUp();
-    long submissions = 0;
-    for (const std::vector<Submission>& batch : c.batches) {
-      Commit(batch);
-      submissions += static_cast<long>(batch.size());
-    }
-    EXPECT_EQ(Board(*store_, 504, c.type), c.board);
-    EXPECT_EQ(AuditRows(), submissions) << "every accepted submission has its audit row";
-  }
-}
-
-TEST_P(StoreContract, BoardIsTheTopCountAndSurvivesReopening) {
-  std::vector<Submission> batch;
-  for (int i = 0; i < 8; ++i) {
-    batch.push_back(Sub(100 + i, "2026120813050900" + std::to_string(i), "P" + std::to_string(i), {10 * i, 0, 0}));
-  }
-  Commit(batch);
-  const std::vector<Row> top = {{"20261208130509007", "P7", 70, 107},
-                                {"20261208130509006", "P6", 60, 106},
-                                {"20261208130509005", "P5", 50, 105}};
-  EXPECT_EQ(Board(*store_, 504, 1, 3), top);
-  store_.reset();  // the embedded store holds its file until closed
-  store_ = Open();
-  ASSERT_NE(store_, nullptr);
-  EXPECT_EQ(Board(*store_, 504, 1, 3), top);
-  EXPECT_EQ(Board(*store_, 504, 1, 20).size(), 7u) << "the zero of P0 made no row";
-}
-
-INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values(Kind::Sqlite, Kind::Postgres),
-                         [](const ::testing::TestParamInfo<Kind>& p) {
-                           return p.param == Kind::Sqlite ? "Sqlite" : "Postgres";
-                         });
-
-// ---------------------------------------------------------------------------
 // Only a shared database
 // ---------------------------------------------------------------------------
 
 class SharedPostgres : public ::testing::Test {
  protected:
   void SetUp() override {
-    url_ = NewDatabase();
-    ASSERT_FALSE(url_.empty());
+    std::string error;
+    url_ = ScratchDatabase(&error);
+    ASSERT_FALSE(url_.empty()) << error;
   }
 
   std::unique_ptr<ScoreStore> Open() {
@@ -244,6 +76,37 @@ class SharedPostgres : public ::testing::Test {
 
   std::string url_;
 };
+
+// One batch is one statement, which may write each row only once: ids
+// repeated within a batch, and names that JSON and SQL both treat specially.
+TEST_F(SharedPostgres, BatchesWithRepeatedIdsAndSpecialNames) {
+  const struct {
+    const char*             what;
+    std::vector<Submission> batch;
+    int                     type;
+    std::vector<Row>        board;
+  } cases[] = {
+      {"one id three times: best score, latest name",
+       {Sub(10, kAda, "First", {30, 0, 0}), Sub(11, kAda, "Second", {60, 0, 0}), Sub(12, kAda, "Third", {45, 0, 0})},
+       1,
+       {{kAda, "Third", 60, 11}}},
+      {"a tie within the batch keeps the earlier",
+       {Sub(20, kBob, "Bob", {0, 8, 0}), Sub(21, kBob, "Bob", {0, 8, 0})},
+       2,
+       {{kBob, "Bob", 8, 20}}},
+      {"names as sent", {Sub(30, kCyd, "a\"b\\c'{}%;--", {0, 0, 9})}, 3, {{kCyd, "a\"b\\c'{}%;--", 9, 30}}},
+  };
+  std::unique_ptr<ScoreStore> store = Open();
+  ASSERT_NE(store, nullptr);
+  for (const auto& c : cases) {
+    std::string error;
+    ASSERT_TRUE(store->Commit(c.batch, &error)) << c.what << ": " << error;
+    EXPECT_EQ(Board(*store, 504, c.type), c.board) << c.what;
+  }
+  pqxx::connection conn(url_);
+  pqxx::nontransaction tx(conn);
+  EXPECT_EQ(tx.exec1("SELECT count(*) FROM submissions")[0].as<long>(), 6) << "one audit row per submission";
+}
 
 // Two processes' batches commit in the opposite order of their times: the
 // rules still follow the times.
@@ -345,7 +208,7 @@ TEST_F(SharedPostgres, ReconnectsAfterTheServerDropsTheSession) {
 // A store that cannot be opened says why, and never repeats the password
 // of its URL (the service logs the error).
 TEST_F(SharedPostgres, OpenFailuresNameTheCauseWithoutThePassword) {
-  const std::string socket = Server().SocketDir();
+  const std::string socket = url_.substr(url_.find("?host=") + 6);
   const struct {
     std::string url;
     const char* cause;

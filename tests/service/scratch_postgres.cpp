@@ -260,3 +260,14 @@ std::string ScratchPostgres::CreateDatabase(const std::string& name, std::string
   PQfinish(conn);
   return uri;
 }
+
+// ---------------------------------------------------------------------------
+// One server per test process
+// ---------------------------------------------------------------------------
+
+std::string ScratchDatabase(std::string* error) {
+  static ScratchPostgres server;  // its destructor stops it at exit
+  static int databases = 0;
+  if (!server.Running() && !server.Start(ScratchPostgres::Sync::Fast, error)) return "";
+  return server.CreateDatabase("scratch" + std::to_string(++databases), error);
+}

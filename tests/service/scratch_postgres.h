@@ -11,7 +11,8 @@
 // without stopping the server, the kernel sends the server SIGINT (fast
 // shutdown) so a crashed test leaves no cluster behind it running.
 //
-// Not thread-safe: one owner, one thread.
+// Not thread-safe: one owner, one thread. ScratchDatabase below gives tests
+// one server per process without owning it.
 #pragma once
 
 #include <sys/types.h>
@@ -48,3 +49,9 @@ class ScratchPostgres {
   std::string dir_;  // the temporary folder: data/, logs, the socket
   pid_t       pid_ = -1;  // the postmaster, while it runs
 };
+
+// For tests: a new empty database on this process's one scratch server
+// (fsync off), started on first use and stopped when the process exits.
+// Call it from the main thread (the server ends with the thread that
+// started it). Empty, with *error set, when the server cannot be had.
+std::string ScratchDatabase(std::string* error);

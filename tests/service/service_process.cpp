@@ -1,18 +1,15 @@
-// The score service as a child process, and one-shot exchanges with it; see
+// The score service as a child process, and submissions in bulk; see
 // service_process.h.
 #include "tests/service/service_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -116,51 +113,16 @@ int ServiceProcess::Stop(int signal, double seconds) {
 
 void ServiceProcess::Kill() { Stop(SIGKILL, 10); }
 
-std::string RawReply::Body() const {
-  size_t at = text.find("\r\n\r\n");
-  return at == std::string::npos ? "" : text.substr(at + 4);
-}
-
-RawReply Exchange(unsigned short port, const std::string& request, double seconds) {
-  RawReply reply;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return reply;
-  sockaddr_in to = {};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const double deadline = Now() + seconds;
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 || errno == EINPROGRESS;
-  size_t sent = 0;
-  while (ok) {
-    int ms = static_cast<int>((deadline - Now()) * 1000);
-    if (ms <= 0) break;
-    pollfd p = {fd, static_cast<short>(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
-    if (poll(&p, 1, ms) <= 0) break;
-    if ((p.revents & POLLOUT) && sent < request.size()) {
-      ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno != EAGAIN) break;
-      if (n > 0) sent += static_cast<size_t>(n);
-    }
-    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buf[4096];
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n > 0) {
-        reply.text.append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EAGAIN) {
-        break;  // closed (the reply is complete) or reset
-      }
-    }
-  }
-  close(fd);
-  if (reply.text.compare(0, 5, "HTTP/") == 0 && reply.text.size() >= 12) {
-    reply.status = atoi(reply.text.c_str() + 9);
-  }
-  return reply;
-}
-
-RawReply Get(unsigned short port, const std::string& target, double seconds) {
-  return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", seconds);
+Submission NumberedSubmission(long n, const std::string& name, const std::vector<int64_t>& scores) {
+  Submission s = ValidSubmission();
+  char time[16];
+  const long ms = n % 1000, seconds = n / 1000;
+  snprintf(time, sizeof time, "%02ld%02ld%02ld%03ld", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60, ms);
+  s.userId = s.userId.substr(0, 8) + time;
+  s.name = (name + std::string(13, ' ')).substr(0, 13);
+  s.scores.clear();
+  for (int64_t score : scores) s.scores.push_back({score, 0});
+  return s;
 }
 
 std::vector<std::string> ReplyItems(const std::string& body) {

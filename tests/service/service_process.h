@@ -1,8 +1,10 @@
-// The score service as a child process for tests that need the real
-// program (several processes on one database, kill -9), and a one-shot
-// HTTP exchange with it.
+// The score service as a child process, for the tests that need the real
+// program (several processes on one database, kill -9), and what those
+// tests and the benchmarks' request file send it in bulk: valid
+// submissions from as many distinct user ids as they like. Raw exchanges
+// and targets come from service_fixture.h.
 //
-// The service's log (stderr) goes to a file in the caller's folder; Start
+// The service's log (stderr) goes to a file given by the caller; Start
 // waits for its start line (at most 20 s) and reads the port from it, so
 // tests pass --listen 127.0.0.1:0 and never collide on a port. The kernel
 // kills the child (SIGKILL) if the thread that started it ends first, so a
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/service/service_fixture.h"
+
 class ServiceProcess {
  public:
   ServiceProcess() = default;
@@ -21,9 +25,9 @@ class ServiceProcess {
   ServiceProcess& operator=(const ServiceProcess&) = delete;
   ~ServiceProcess() { Kill(); }
 
-  // Runs build/bin/huddlewick-scores with `args`, logging to `logPath`
-  // (appended). False with the log's text in *error if it ended or did not
-  // report its start in time.
+  // Runs <bin>/huddlewick-scores with `args`, its log appended to
+  // `logPath`. False with the log's new text in *error if it ended or did
+  // not report its start in time.
   bool Start(const std::vector<std::string>& args, const std::string& logPath, std::string* error);
 
   // Sends `signal` and waits up to `seconds` for the exit: the wait status,
@@ -39,18 +43,11 @@ class ServiceProcess {
   unsigned short port_ = 0;
 };
 
-// One exchange on a new connection to 127.0.0.1:port: sends `request` as
-// it is, reads until the server closes, at most `seconds` in all. The HTTP
-// status (0 when no status line came back) and the whole reply.
-struct RawReply {
-  int         status = 0;
-  std::string text;  // status line, headers and body
-  std::string Body() const;  // after the blank line
-};
-RawReply Exchange(unsigned short port, const std::string& request, double seconds = 10);
+// ValidSubmission() from user id number n: its date, then n spread over a
+// real time of day and the three random digits (distinct for n in
+// 0 .. 86 399 999), with `name` padded or cut to 13 characters and one
+// (score, 0) pair per entry of `scores`.
+Submission NumberedSubmission(long n, const std::string& name, const std::vector<int64_t>& scores);
 
-// A GET of `target` over HTTP/1.1 with "Connection: close".
-RawReply Get(unsigned short port, const std::string& target, double seconds = 10);
-
-// The reply body's items: the body split on "{".
+// A reply body's items: the body split on "{".
 std::vector<std::string> ReplyItems(const std::string& body);
