@@ -13,6 +13,10 @@ namespace {
 // ---------------------------------------------------------------------------
 
 const int kRetries = 3;  // tries of a batch that a deadlock or serialization failure rolled back
+// A statement waiting longer (a lock held elsewhere, a stalled server) is
+// cancelled and rolled back, so the writer reports a failure instead of
+// holding every waiting client until its own deadline.
+const char kStatementTimeout[] = "10s";
 
 // Held while the schema is created, so processes starting at once do not
 // race on CREATE TABLE ("Hudd" in ASCII).
@@ -153,6 +157,7 @@ bool PostgresStore::Connect(std::string* error) {
     {
       pqxx::nontransaction setup(*conn);
       setup.exec("SET synchronous_commit = on");
+      setup.exec(std::string("SET statement_timeout = '") + kStatementTimeout + "'");
     }
     conn->prepare(kCommitBatch, kCommitBatchSql);
     conn->prepare(kReadBoard, kReadBoardSql);

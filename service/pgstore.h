@@ -23,7 +23,8 @@
 // parameter that a single statement spreads over the three tables, so a
 // commit costs one round trip and one flush of the server's log. The
 // session forces synchronous_commit on: the statement returns only once
-// the commit is on the server's disk.
+// the commit is on the server's disk. A statement that runs longer than
+// 10 s (a lock held elsewhere, a stalled server) is cancelled and fails.
 //
 // A lost connection is opened again at the next call. A commit whose
 // outcome is unknown (the connection broke while it ran) returns false and

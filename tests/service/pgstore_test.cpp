@@ -16,6 +16,14 @@
 #include "service/store.h"
 #include "tests/service/scratch_postgres.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libpqxx 6.4 drops the libpq result of a prepared statement whose
+// connection broke (it throws before taking ownership): a few KiB per lost
+// connection, in the library, which ReconnectsAfterTheServerDropsTheSession
+// provokes on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:pqxx::connection_base::exec_prepared\n"; }
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------
