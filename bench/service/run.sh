@@ -10,6 +10,8 @@
 #    body and stores nothing (the ceiling), then against the service on
 #    SQLite (WAL, synchronous=FULL, group commit).
 #    Goal: ours >= 0.7 x the ceiling, with no errors and no non-200 reply.
+#    Also each server's CPU time per request, a figure that a busy machine
+#    disturbs far less than the rates.
 # 2. Latency: bench_loadgen at half of our rate from (1), open loop.
 #    Goal: p99 <= 20 ms and no listen-queue overflow (TcpExt ListenOverflows).
 # 3. Hostile traffic: the same fixed rate while 256 slow clients drip a byte
@@ -94,6 +96,13 @@ listen_overflows() {
                     else { for (i = 1; i <= NF; i++) if (name[i] == "ListenOverflows") print $i } }' /proc/net/netstat
 }
 
+# cpu_us PID REQUESTS: the process's CPU time (user + system) per request,
+# in microseconds; unlike a rate, it hardly depends on what else the
+# machine is running.
+cpu_us() {
+  awk -v n="$2" -v hz="$(getconf CLK_TCK)" '{ printf "%.0f", (n > 0 ? ($14 + $15) / hz * 1e6 / n : 0) }' "/proc/$1/stat"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 "$bin/bench_make_requests" "$count" >"$work/requests.txt"
@@ -103,10 +112,12 @@ echo
 echo "== 1. durable submissions per second (wrk, $connections connections, a new one per request) =="
 start "$work/fixed.log" "listening on " "$bin/bench_fixed_server" 127.0.0.1:0
 peer=$(wrk_run "$started_port" 2 "$connections")
+peer_cpu=$(cpu_us "$started_pid" "$(field requests "$peer")")
 stop "$started_pid"
 start "$work/sqlite.log" "listening on " "$bin/huddlewick-scores" --listen 127.0.0.1:0 \
   --store "sqlite:$work/scores.db" "${service_args[@]}"
 ours=$(wrk_run "$started_port" 2 "$connections")
+ours_cpu=$(cpu_us "$started_pid" "$(field requests "$ours")")
 stop "$started_pid"
 peer_rate=$(field per_second "$peer")
 ours_rate=$(field per_second "$ours")
@@ -115,6 +126,7 @@ echo "ceiling (fixed body, stores nothing): $peer_rate/s  ($peer)"
 echo "ours (SQLite, synchronous=FULL):      $ours_rate/s  ($ours)"
 echo "rows in the audit table afterwards: $stored"
 echo "ratio ours / ceiling: $(ratio "$ours_rate" "$peer_rate")  (goal >= 0.70, errors and non2xx 0)"
+echo "server CPU per request: ceiling $peer_cpu us, ours $ours_cpu us (ratio $(ratio "$peer_cpu" "$ours_cpu"))"
 
 half=$(( ours_rate / 2 ))
 [ "$half" -ge 1 ] || half=1
