@@ -4,7 +4,10 @@
 #   2. the plain build (build/): every test, display tests under one Xvfb;
 #   3. the sanitized build (build-asan/, AddressSanitizer + UBSan, collector
 #      checks on): every unit test;
-#   4. a short run of the fuzz targets for the file readers (build-fuzz/).
+#   4. the ThreadSanitizer build (build-tsan/): the tests labelled tsan,
+#      those of code that hands work between threads;
+#   5. a short run of the fuzz targets for the file and network readers
+#      and the score request decoder (build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +17,8 @@ cmake --preset default
 cmake --build --preset default -j"$jobs"
 cmake --preset asan
 cmake --build --preset asan -j"$jobs"
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs" --target tsan_tests
 
 # One X server for the whole run: several xvfb-run at once race for a
 # display number. -displayfd lets the server pick a free one. -noreset:
@@ -30,6 +35,7 @@ export ALSOFT_DRIVERS=null
 
 status=0
 ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs" || status=1
+ctest --test-dir build-tsan -L tsan --output-on-failure -j"$jobs" || status=1
 tests/fuzz/run.sh 5 || status=1
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 exit $status

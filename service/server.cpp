@@ -85,7 +85,10 @@ void Session::OnHeader(beast::error_code ec) {
   if (ec == beast::error::timeout) return m_server.m_refusals.Note("deadline", 0, m_peer, seen);
   if (ec == http::error::end_of_stream || ec == asio::error::eof ||
       ec == asio::error::connection_reset) {
-    return m_server.m_refusals.Note("incomplete", 0, m_peer, seen);
+    // A connect and close with nothing sent is a probe (is anyone there?),
+    // not a refusal.
+    if (!seen.empty()) m_server.m_refusals.Note("incomplete", 0, m_peer, seen);
+    return;
   }
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
     return Refuse("header-size", http::status::request_header_fields_too_large, seen);

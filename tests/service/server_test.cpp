@@ -67,6 +67,31 @@ TEST_F(Service, BadRequestsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(Stored(), 0);
 }
 
+// A store whose disk is full: every commit fails.
+class FullDiskStore : public ScoreStore {
+ public:
+  bool Open(std::string*) override { return true; }
+  bool Commit(std::span<const Submission>, std::string* error) override {
+    *error = "disk full";
+    return false;
+  }
+  bool ReadBoard(int, int, int, std::vector<BoardEntry>* out, std::string*) override {
+    out->clear();
+    return true;
+  }
+  bool Shared() const override { return false; }
+};
+
+TEST_F(Service, AFailedCommitIsAnswered503NotAcknowledged) {
+  RunningService service(options, std::make_unique<FullDiskStore>());
+  const RawReply r = Exchange(service.port(), GetRequest(TargetFor(ValidSubmission())));
+  EXPECT_EQ(r.status, 503) << r.text;
+  EXPECT_EQ(r.body.find("OnlineScores"), std::string::npos);
+  service.Stop();
+  EXPECT_EQ(service.server().Stored(), 0u);
+  EXPECT_EQ(service.server().RefusalCounts(), "store=1");
+}
+
 TEST_F(Service, ASlowClientIsClosedAtTheDeadline) {
   options.deadlineSeconds = 0.3;
   RunningService service(options);

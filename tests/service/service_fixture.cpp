@@ -126,9 +126,12 @@ ServiceOptions TestOptions(const std::string& folder) {
   return o;
 }
 
-RunningService::RunningService(ServiceOptions options) {
+RunningService::RunningService(ServiceOptions options) : RunningService(options, nullptr) {}
+
+RunningService::RunningService(ServiceOptions options, std::unique_ptr<ScoreStore> store)
+    : m_store(std::move(store)) {
   std::string error;
-  m_store = OpenStore(options.store, &error);
+  if (!m_store) m_store = OpenStore(options.store, &error);
   if (!m_store) {
     ADD_FAILURE() << error;
     return;

@@ -59,6 +59,8 @@ std::string GetRequest(const std::string& target, const char* version = "HTTP/1.
 class RunningService {
  public:
   explicit RunningService(ServiceOptions options);
+  // With a store of the test's own instead of the one options.store names.
+  RunningService(ServiceOptions options, std::unique_ptr<ScoreStore> store);
   ~RunningService();
   unsigned short port() const { return m_port; }
   void Stop();
