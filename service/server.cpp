@@ -178,8 +178,9 @@ void Session::Drain() {
 // ---------------------------------------------------------------------------
 
 ScoreServer::ScoreServer(const ServiceOptions& options, ScoreWriter* writer)
-    : m_options(options), m_games(MakeGameCodecs(options.games)), m_writer(writer), m_acceptor(m_io),
-      m_signals(m_io, SIGTERM, SIGINT),
+    : m_options(options), m_games(MakeGameCodecs(options.games)), m_writer(writer),
+      m_acceptor(asio::make_strand(m_io)),
+      m_signals(m_acceptor.get_executor(), SIGTERM, SIGINT),
       m_connections(options.maxConnections, options.maxConnectionsPerAddress),
       m_byAddress(options.rateAddress, kMaxBucketKeys), m_byUser(options.rateUser, kMaxBucketKeys) {}
 
@@ -218,7 +219,7 @@ void ScoreServer::Accept() {
       // Out of descriptors or a similar pause: try again shortly instead
       // of spinning on the same error.
       m_refusals.Note("accept", 0, ec.message(), "");
-      auto timer = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(50));
+      auto timer = std::make_shared<asio::steady_timer>(m_acceptor.get_executor(), std::chrono::milliseconds(50));
       timer->async_wait([this, timer](beast::error_code) { Accept(); });
       return;
     }
@@ -244,7 +245,7 @@ void ScoreServer::Accept() {
 }
 
 void ScoreServer::Stop() {
-  asio::post(m_io, [this] {
+  asio::post(m_acceptor.get_executor(), [this] {
     beast::error_code ignored;
     m_acceptor.close(ignored);
     m_signals.cancel(ignored);

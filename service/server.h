@@ -65,8 +65,9 @@ class ScoreServer {
   std::vector<GameCodec>         m_games;     // the games with their tables
   ScoreWriter*                   m_writer;    // not owned
   boost::asio::io_context        m_io;        // all network work
-  boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket
-  boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT
+  boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket; its handlers and Stop's
+                                             // close run on its own strand
+  boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT, on the acceptor's strand
   ConnectionCounter              m_connections;
   TokenBuckets                   m_byAddress;  // requests per client address
   TokenBuckets                   m_byUser;     // submissions per user id

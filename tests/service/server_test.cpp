@@ -188,13 +188,19 @@ TEST_F(Service, StopFinishesWhatIsInProgress) {
   options.rateUser.enabled = false;
   RunningService service(options);
   std::atomic<int> ok{0};
+  // Requests are made here: the game's strings and scramble table belong
+  // to one thread.
+  std::vector<std::string> requests;
+  for (int c = 0; c < 8; ++c) {
+    Submission s = ValidSubmission();
+    s.userId = "2026121213050900" + std::to_string(c);
+    requests.push_back(GetRequest(TargetFor(s)));
+  }
   std::vector<std::thread> clients;
   for (int c = 0; c < 8; ++c) {
     clients.emplace_back([&, c] {
-      Submission s = ValidSubmission();
-      s.userId = "2026121213050900" + std::to_string(c);
       for (int i = 0; i < 25; ++i) {
-        const RawReply r = Exchange(service.port(), GetRequest(TargetFor(s)), 5);
+        const RawReply r = Exchange(service.port(), requests[c], 5);
         if (!r.connected) break;
         if (r.status == 200) ++ok;
       }
