@@ -9,7 +9,9 @@
 //                 drip a request one byte a second and never finish it;
 //   --endless N   N connections, each from its own loopback address, that
 //                 send a request line and then header lines for ever.
-// A hostile connection the server closes is opened again at once.
+// A hostile connection the server closes is opened again at once. With
+// RATE 0 it sends hostile traffic only, for S seconds, so that the hostile
+// load can run in a process of its own beside the one that measures.
 //
 //   bench_loadgen --target ADDRESS:PORT --requests FILE --rate R --seconds S
 //                 [--slow N] [--endless N] [--timeout SECONDS]
@@ -312,7 +314,7 @@ void Generator::Run(double rate, double seconds, int slow, int endless) {
       nextDrip += 1;
     }
     Expire(now);
-    if (started >= total && inFlight_ == 0) break;
+    if (started >= total && inFlight_ == 0 && now >= start + seconds) break;
     // Sleep until the next request is due (at most 10 ms), to the
     // microsecond: a millisecond timer would either start requests late
     // or spin a core away from the server under test.
@@ -367,7 +369,7 @@ int main(int argc, char** argv) {
     }
   }
   sockaddr_in to = {};
-  if (!ParseTarget(target, &to) || file.empty() || rate <= 0 || seconds <= 0 || slow < 0 || endless < 0 ||
+  if (!ParseTarget(target, &to) || file.empty() || rate < 0 || seconds <= 0 || slow < 0 || endless < 0 ||
       slow > kMaxSlow || endless > kMaxEndless) {
     fprintf(stderr,
             "usage: %s --target 127.x.x.x:PORT --requests FILE --rate R --seconds S "

@@ -147,11 +147,20 @@ echo
 echo "== 3. the same rate with 256 slow clients and 16 endless-header streams =="
 start "$work/hostile.log" "listening on " "$bin/huddlewick-scores" --listen 127.0.0.1:0 \
   --store "sqlite:$work/scores.db" "${service_args[@]}"
+# The hostile clients run in a process of their own, from a second before
+# the measured exchanges until a second after, so the measuring generator
+# spends its time on the exchanges it times.
+"$bin/bench_loadgen" --target "127.0.0.1:$started_port" --requests "$work/requests.txt" \
+  --rate 0 --seconds $((seconds + 2)) --slow 256 --endless 16 >"$work/attack.txt" &
+attack=$!
+sleep 1
 hostile=$("$bin/bench_loadgen" --target "127.0.0.1:$started_port" --requests "$work/requests.txt" \
-  --rate "$half" --seconds "$seconds" --slow 256 --endless 16)
+  --rate "$half" --seconds "$seconds")
+wait "$attack"
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$started_pid/status")
 stop "$started_pid"
 echo "$hostile" | grep -v '^RESULT'
+grep '^hostile' "$work/attack.txt"
 echo "p99 $(field p99_ms "$(grep '^RESULT' <<<"$hostile")") ms (goal <= 50); service peak memory $((peak_kb / 1024)) MB (goal < 64)"
 echo "service's refusal counts: $(grep -o 'refused:.*' "$work/hostile.log" | tail -n1)"
 
