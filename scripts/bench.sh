@@ -13,3 +13,7 @@ build/bin/bench_gc
 echo
 echo "== graphics: sprites per frame against two other 2D renderers =="
 bench/graphics/run.sh build
+
+echo
+echo "== score service: durable submissions, latency, hostile traffic, PostgreSQL =="
+bench/service/run.sh build

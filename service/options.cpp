@@ -35,6 +35,7 @@ bool ParseDouble(const std::string& text, double lo, double hi, double* out) {
 }
 
 // ADDRESS:PORT, the address in brackets when it is IPv6 ("[::1]:8504").
+// Port 0 takes any free port; the start line names it (tests use that).
 bool ParseListen(const std::string& text, ServiceOptions* o) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
@@ -45,7 +46,7 @@ bool ParseListen(const std::string& text, ServiceOptions* o) {
     return false;  // an IPv6 address needs its brackets
   }
   long long port = 0;
-  if (host.empty() || !ParseInt(text.substr(colon + 1), 1, 65535, &port)) return false;
+  if (host.empty() || !ParseInt(text.substr(colon + 1), 0, 65535, &port)) return false;
   o->address = host;
   o->port = static_cast<unsigned short>(port);
   return true;

@@ -2,6 +2,7 @@
 // choice of a store by its URL's scheme.
 #include "service/store.h"
 
+#include "service/pgstore.h"
 #include "service/sqlitestore.h"
 
 bool RanksBefore(const BoardEntry& a, const BoardEntry& b) {
@@ -22,6 +23,8 @@ struct StoreKind {
 
 const StoreKind kStoreKinds[] = {
     {"sqlite:", false, MakeSqliteStore},
+    {"postgresql://", true, MakePostgresStore},
+    {"postgres://", true, MakePostgresStore},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "service/codec.h"
 #include "service/writer.h"
+#include "tests/service/scratch_postgres.h"
 #include "tests/service/service_fixture.h"
 
 namespace {
@@ -22,6 +23,13 @@ struct StoreKindUnderTest {
 };
 
 std::string SqliteUrl(const std::string& folder) { return "sqlite:" + folder + "/scores.db"; }
+// A new database on a private PostgreSQL server that this process starts.
+std::string PostgresUrl(const std::string&) {
+  std::string error;
+  const std::string url = ScratchDatabase(&error);
+  EXPECT_FALSE(url.empty()) << error;
+  return url;
+}
 
 class StoreRules : public ::testing::TestWithParam<StoreKindUnderTest> {
  protected:
@@ -141,8 +149,9 @@ TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
 }
 
 const StoreKindUnderTest kSqlite{"sqlite", SqliteUrl};
+const StoreKindUnderTest kPostgres{"postgres", PostgresUrl};
 auto KindName = [](const ::testing::TestParamInfo<StoreKindUnderTest>& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Store, StoreRules, ::testing::Values(kSqlite), KindName);
+INSTANTIATE_TEST_SUITE_P(Store, StoreRules, ::testing::Values(kSqlite, kPostgres), KindName);
 INSTANTIATE_TEST_SUITE_P(Store, SqliteStoreTest, ::testing::Values(kSqlite), KindName);
 
 }  // namespace
