@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/child_process.h"
+#include "tests/fixtures/child_process.h"
 
 namespace {
 
