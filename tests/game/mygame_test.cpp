@@ -44,16 +44,6 @@ c_MyGame* Game() { return static_cast<c_MyGame*>(bb_app__app.get()); }
 const int kLoadingUpdates = 71;
 const double kWaitSeconds = 5;
 
-std::vector<std::string> Items(const std::string& text) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (size_t i; (i = text.find('{', start)) != std::string::npos; start = i + 1) {
-    items.push_back(text.substr(start, i - start));
-  }
-  items.push_back(text.substr(start));
-  return items;
-}
-
 class Exchange : public ::testing::Test {
  protected:
   std::filesystem::path oldDir_;
@@ -163,7 +153,7 @@ TEST_F(Exchange, StartUpSendsTheProfileAndTheReplyFillsTheBoard) {
   ASSERT_EQ(peer_.Requests(), 1);
   const std::string target = peer_.Targets()[0];
   EXPECT_EQ(target.rfind("/Scores.php?Game=0504&Score=", 0), 0u) << target;
-  std::vector<std::string> items = Items(DecodeScoreValue(target));
+  std::vector<std::string> items = SplitItems(DecodeScoreValue(target));
   ASSERT_EQ(items.size(), 13u);
   EXPECT_EQ(items[0], bb_quor_MyUserID().ToUtf8());
   EXPECT_EQ(items[1], "Bruin        ");
@@ -235,8 +225,8 @@ TEST_F(Exchange, ANameEntrySendsExactlyOneMoreRequestWithTheNewName) {
   EXPECT_EQ(bb_quor_QUOR_ForceSend, 0);
   StepFor(s, 120, 0.5);
   ASSERT_EQ(peer_.Requests(), 2) << "requests kept going after the name was sent";
-  EXPECT_EQ(Items(DecodeScoreValue(peer_.Targets()[0]))[1], "Bruin        ");
-  EXPECT_EQ(Items(DecodeScoreValue(peer_.Targets()[1]))[1], "Cruin        ");
+  EXPECT_EQ(SplitItems(DecodeScoreValue(peer_.Targets()[0]))[1], "Bruin        ");
+  EXPECT_EQ(SplitItems(DecodeScoreValue(peer_.Targets()[1]))[1], "Cruin        ");
 }
 
 // ---------------------------------------------------------------------------

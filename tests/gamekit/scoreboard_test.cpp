@@ -17,16 +17,6 @@
 
 namespace {
 
-std::vector<std::string> SplitItems(const std::string& text) {
-  std::vector<std::string> items;
-  size_t start = 0;
-  for (size_t i; (i = text.find('{', start)) != std::string::npos; start = i + 1) {
-    items.push_back(text.substr(start, i - start));
-  }
-  items.push_back(text.substr(start));
-  return items;
-}
-
 // A profile as the game has it: its number and keyword, a name, an id,
 // best scores for the three game types.
 class Scoreboard : public ::testing::Test {

@@ -15,18 +15,6 @@
 
 namespace {
 
-class Recorder : public Object, public virtual c_IOnHttpRequestComplete {
- public:
-  int calls = 0;
-  int status = -2;
-  std::string text;
-  void p_OnHttpRequestComplete(c_HttpRequest* request) override {
-    ++calls;
-    status = request->m_status;
-    text = request->p_ResponseText().ToUtf8();
-  }
-};
-
 gc_ref<Recorder> recorder;     // kept alive across the collector steps of the pump
 gc_ref<c_HttpRequest> request;
 void Roots() {

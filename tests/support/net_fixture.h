@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "runtime/gc.h"
 #include "support/asyncevent.h"
+#include "support/httprequest.h"
 
 class AsyncTest : public ::testing::Test {
  protected:
@@ -37,6 +39,20 @@ class AsyncTest : public ::testing::Test {
   }
   static double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
+};
+
+// The completion target of an HTTP request: how often it was told, and the
+// status and text it was told.
+class Recorder : public Object, public virtual c_IOnHttpRequestComplete {
+ public:
+  int calls = 0;
+  int status = -2;
+  std::string text;
+  void p_OnHttpRequestComplete(c_HttpRequest* request) override {
+    ++calls;
+    status = request->m_status;
+    text = request->p_ResponseText().ToUtf8();
   }
 };
 
