@@ -22,8 +22,8 @@ game        7      this title: its element tables, rules and bear
 service     8      the score service
 tools       8      the asset generator, from the slot tables
 main.cpp    9      the process entry
-bench       10     benchmarks
-tests       10     tests
+tests       10     tests and their shared fixtures
+bench       11     benchmarks (some start their peers with test fixtures)
 '
 
 declare -A rank
