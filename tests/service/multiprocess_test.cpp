@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/fixtures/score_peer.h"
 #include "tests/service/scratch_postgres.h"
 #include "tests/service/service_process.h"
 
@@ -64,7 +65,7 @@ TEST_F(TwoServices, EveryReplyShowsWhatTheOtherProcessCommitted) {
     const std::string name = "Alt " + std::to_string(i);
     RawReply r = Exchange(service_[i % 2].Port(), GetRequest(TargetFor(NumberedSubmission(i, name, {100 + i, 0, 0}))));
     ASSERT_EQ(r.status, 200) << r.text;
-    std::vector<std::string> items = ReplyItems(r.body);
+    std::vector<std::string> items = SplitItems(r.body);
     ASSERT_GE(items.size(), 67u) << r.body;
     for (int k = 0; k < 5; ++k) {
       const bool shown = i - k >= 0;
@@ -96,7 +97,7 @@ TEST_F(TwoServices, ConcurrentClientsNeverSeeAnOlderBoard) {
       for (int i = 0; i < kRequests; ++i) {
         const long before = acknowledged.load();
         RawReply r = Exchange(port, GetRequest(targets[i]));
-        std::vector<std::string> items = ReplyItems(r.body);
+        std::vector<std::string> items = SplitItems(r.body);
         if (r.status != 200 || items.size() < 67) {
           ++failures;
           continue;

@@ -125,12 +125,3 @@ Submission NumberedSubmission(long n, const std::string& name, const std::vector
   return s;
 }
 
-std::vector<std::string> ReplyItems(const std::string& body) {
-  std::vector<std::string> items;
-  size_t from = 0;
-  for (size_t at; (at = body.find('{', from)) != std::string::npos; from = at + 1) {
-    items.push_back(body.substr(from, at - from));
-  }
-  items.push_back(body.substr(from));
-  return items;
-}

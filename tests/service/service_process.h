@@ -48,6 +48,3 @@ class ServiceProcess {
 // 0 .. 86 399 999), with `name` padded or cut to 13 characters and one
 // (score, 0) pair per entry of `scores`.
 Submission NumberedSubmission(long n, const std::string& name, const std::vector<int64_t>& scores);
-
-// A reply body's items: the body split on "{".
-std::vector<std::string> ReplyItems(const std::string& body);
