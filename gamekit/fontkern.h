@@ -11,6 +11,10 @@
 // text start at x, right-aligned text end at x and centred text centre on
 // x (each within two units).
 constexpr int kQuorFontInkLeft = 22;
+// The glyphs' 44-unit line sits this far below the cell's centre. Capitals
+// centred on the pen make mixed-case text look high, as lowercase letters
+// carry most of the ink below the capitals' middle.
+constexpr int kQuorFontInkDrop = 3;
 
 constexpr int QuorFontAdvance(int code) {
   switch (code) {

@@ -196,9 +196,9 @@ TEST(AssetFont, GlyphsFitTheirAdvanceAndLine) {
     EXPECT_LE(x1 - x0 + 1, QuorFontAdvance(code));
     EXPECT_GE(x0, 32 - kQuorFontInkLeft);
     EXPECT_LE(x1 + 1, 32 - kQuorFontInkLeft + QuorFontAdvance(code));
-    // Inside the 44-unit line centred on the cell.
-    EXPECT_GE(y0, 32 - 22);
-    EXPECT_LE(y1, 32 + 22);
+    // Inside the 44-unit line, centred kQuorFontInkDrop below the cell's centre.
+    EXPECT_GE(y0, 32 + kQuorFontInkDrop - 22);
+    EXPECT_LE(y1, 32 + kQuorFontInkDrop + 22);
   }
 }
 

@@ -27,7 +27,9 @@ namespace {
 // ------------------------------------------------------------ tunables --
 constexpr int kCell = 64;            // glyph cell, pixels
 constexpr float kEm = 31.0f;         // em size: capitals about 22.6 px tall
-constexpr float kBaseline = 43.5f;   // baseline row; caps centred in the 44-unit line
+// Baseline row: capitals centred in the 44-unit line, lowered with it by
+// kQuorFontInkDrop (gamekit/fontkern.h).
+constexpr float kBaseline = 43.5f + kQuorFontInkDrop;
 constexpr float kRim = 2.3f;         // dark outline width
 constexpr float kSqueeze = 0.9f;     // base horizontal squeeze of the face
 constexpr float kMargin = 1.2f;      // kept free inside the advance box (edge anti-aliasing)
