@@ -4,6 +4,18 @@
 // sizes each glyph of the font to them. Header-only so both can use it.
 #pragma once
 
+// Where a text glyph's ink sits in its cell. The layout draws every glyph
+// centred on its pen after a leading space of 24: the text's measured width
+// then ends at the last glyph's pen. A glyph whose ink box runs from 22
+// units left of its pen to that point plus its advance makes left-aligned
+// text start at x, right-aligned text end at x and centred text centre on
+// x (each within two units).
+constexpr int kQuorFontInkLeft = 22;
+// The glyphs' 44-unit line sits this far below the cell's centre. Capitals
+// centred on the pen make mixed-case text look high, as lowercase letters
+// carry most of the ink below the capitals' middle.
+constexpr int kQuorFontInkDrop = 3;
+
 constexpr int QuorFontAdvance(int code) {
   switch (code) {
     case 32: return 24;  // space

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
 #include "codec/readers.h"
 #include "platform/platform.h"
 #include "runtime/debug.h"
@@ -112,6 +115,8 @@ void BBGlfwGame::Reset() {
   for (int& id : _joysticks) id = 0;
   _joyCount = 0;
   _joysEnumerated = false;
+  for (int key = 0; key <= GLFW_KEY_LAST; ++key) _keyReported[key] = _keyStale[key] = false;
+  for (bool& down : _buttonReported) down = false;
 }
 
 void BBGlfwGame::SetUpdateRate(int hertz) {
@@ -176,6 +181,7 @@ bool BBGlfwGame::Pass() {
 
 void BBGlfwGame::UpdateEvents() {
   ProcessEvents(_suspended);  // blocks while suspended; callbacks run here
+  ForgetLiftedKeys();
   if (WindowFocused()) {
     _focus = true;
     if (_suspended) {
@@ -221,6 +227,17 @@ bool BBGlfwGame::WindowFocused() { return glfwGetWindowAttrib(_window, GLFW_FOCU
 void BBGlfwGame::CursorPos(double* x, double* y) { glfwGetCursorPos(_window, x, y); }
 bool BBGlfwGame::JoystickPresent(int jid) { return glfwJoystickPresent(jid) != 0; }
 
+// One round trip to the X server; asked only about stale keys and at a
+// key's release.
+bool BBGlfwGame::KeyboardHolds(int key) {
+  Display* display = glfwGetX11Display();
+  int code = glfwGetKeyScancode(key);
+  if (!display || code <= 0 || code > 255) return false;
+  char map[32];
+  XQueryKeymap(display, map);
+  return (map[code >> 3] >> (code & 7)) & 1;
+}
+
 bool BBGlfwGame::ReadJoystick(int jid, BBJoystickInput* in) {
   if (glfwJoystickIsGamepad(jid)) {
     GLFWgamepadstate state;
@@ -245,10 +262,7 @@ void BBGlfwGame::SetDeviceWindow(int width, int height, int flags) {
   if (_window) {
     // No key may stay down across the change: the new window would never
     // report its release.
-    for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
-      int k = TransKey(key);
-      if (k && glfwGetKey(_window, key) == GLFW_PRESS) KeyEvent(BB_KeyUp, k);
-    }
+    ReleaseReportedInput();
     glfwDestroyWindow(_window);
     _window = nullptr;
   }
@@ -390,14 +404,45 @@ int BBGlfwGame::KeyToChar(int key) {
   }
 }
 
+// Presses and repeats of a stale key are the keyboard's auto-repeat of a
+// key the game already saw released: ignored. A release while the keyboard
+// still holds the key comes from a lost focus, and makes the key stale.
 void BBGlfwGame::OnKey(GLFWwindow*, int key, int, int action, int) {
   int k = TransKey(key);
   if (!k) return;
+  BBGlfwGame* g = _glfwGame;
   if (action == GLFW_RELEASE) {
-    _glfwGame->KeyEvent(BB_KeyUp, k);
+    bool stale = g->_keyStale[key];
+    g->_keyReported[key] = false;
+    g->_keyStale[key] = g->KeyboardHolds(key);
+    if (!stale) g->KeyEvent(BB_KeyUp, k);
   } else if (action == GLFW_PRESS || action == GLFW_REPEAT) {
-    _glfwGame->KeyEvent(BB_KeyDown, k);
-    if (int c = KeyToChar(k)) _glfwGame->KeyEvent(BB_KeyChar, c);
+    if (g->_keyStale[key]) return;
+    g->_keyReported[key] = true;
+    g->KeyEvent(BB_KeyDown, k);
+    if (int c = KeyToChar(k)) g->KeyEvent(BB_KeyChar, c);
+  }
+}
+
+void BBGlfwGame::ReleaseReportedInput() {
+  for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+    if (!_keyReported[key]) continue;
+    _keyReported[key] = false;
+    _keyStale[key] = KeyboardHolds(key);
+    KeyEvent(BB_KeyUp, TransKey(key));
+  }
+  double x = 0, y = 0;
+  CursorPos(&x, &y);
+  for (int button = 0; button < 3; ++button) {
+    if (!_buttonReported[button]) continue;
+    _buttonReported[button] = false;
+    MouseEvent(BB_MouseUp, button, static_cast<float>(x), static_cast<float>(y));
+  }
+}
+
+void BBGlfwGame::ForgetLiftedKeys() {
+  for (int key = 0; key <= GLFW_KEY_LAST; ++key) {
+    if (_keyStale[key] && !KeyboardHolds(key)) _keyStale[key] = false;
   }
 }
 
@@ -409,6 +454,7 @@ void BBGlfwGame::OnMouseButton(GLFWwindow*, int button, int action, int) {
   if (button < 0 || button > 2) return;
   double x = 0, y = 0;
   _glfwGame->CursorPos(&x, &y);
+  _glfwGame->_buttonReported[button] = action == GLFW_PRESS;
   if (action == GLFW_PRESS) {
     _glfwGame->MouseEvent(BB_MouseDown, button, static_cast<float>(x), static_cast<float>(y));
   } else if (action == GLFW_RELEASE) {

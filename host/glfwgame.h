@@ -13,6 +13,14 @@
 // backlog beyond that. Its clock, window calls and joystick reads go through
 // the seams below so a test host can drive it (see host/game.h).
 //
+// Keys across window changes. The host remembers which keys and mouse
+// buttons it reported down. When the window goes, each of them is released
+// through the normal event path. A key released on the game's behalf while
+// the keyboard still holds it (window destroyed, focus lost) is stale: a new
+// window reports the keyboard's auto-repeat of it as a fresh press, so its
+// presses are ignored until the keyboard lets it go (seen as a release, or
+// found up by the check after every event step).
+//
 // Joysticks. Ports 0-3 are the first four present GLFW joysticks (ids 0-15)
 // in id order as of the last enumeration. A device that GLFW knows as a
 // gamepad is read through its gamepad mapping; any other falls into the
@@ -109,6 +117,11 @@ class BBGlfwGame : public BBGame {
 
   GLFWwindow* Window() { return _window; }
 
+  // Releases every key and mouse button reported down, as KeyUp and MouseUp
+  // events; keys the keyboard still holds become stale. Called before a
+  // window is destroyed.
+  void ReleaseReportedInput();
+
   // GLFW key code -> system key code (0: ignored); system key -> editing
   // character (0: none).
   static int TransKey(int key);
@@ -144,6 +157,12 @@ class BBGlfwGame : public BBGame {
   virtual void CursorPos(double* x, double* y);  // glfwGetCursorPos
   virtual bool JoystickPresent(int jid);      // glfwJoystickPresent
   virtual bool ReadJoystick(int jid, BBJoystickInput* in);  // false: no reading
+  // Whether the keyboard itself holds the GLFW key now, whatever any
+  // window was told (the X server's key map).
+  virtual bool KeyboardHolds(int key);
+
+  // Stale keys that the keyboard no longer holds count again.
+  void ForgetLiftedKeys();
 
   // The update phase of a pass: up to BB_MAX_UPDATES_PER_PASS updates.
   void UpdatePhase();
@@ -161,6 +180,9 @@ class BBGlfwGame : public BBGame {
   int _joysticks[BB_MAX_JOYSTICKS] = {};  // GLFW ids of ports 0-3
   int _joyCount = 0;            // valid entries of _joysticks
   bool _joysEnumerated = false;
+  bool _keyReported[GLFW_KEY_LAST + 1] = {};  // by GLFW key: KeyDown sent, no KeyUp yet
+  bool _keyStale[GLFW_KEY_LAST + 1] = {};     // released for the game while still held
+  bool _buttonReported[3] = {};                // MouseDown sent, no MouseUp yet
   String _baseDir;              // executable's folder, on first use
   String _internalDir;          // _baseDir + "/internal", on first use
 };

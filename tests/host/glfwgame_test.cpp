@@ -180,6 +180,73 @@ TEST_F(Host, WindowSizeCallbackUpdatesTheDeviceSize) {
   EXPECT_EQ(host.GetDeviceHeight(), 450);
 }
 
+// A key held while the window is rebuilt is released before the old window
+// goes; the new window reports the keyboard's auto-repeat of it as a fresh
+// press, which must not press it again before the key is let go.
+TEST_F(Host, KeyHeldAcrossAWindowRebuildCountsAgainOnlyAfterRelease) {
+  Start(60);
+  host.SendKey(GLFW_KEY_F11, GLFW_PRESS);
+  host.SetDeviceWindow(1280, 720, BB_WINDOW_FULLSCREEN);
+  EXPECT_EQ(rec->Take(), (std::vector<std::string>{"key 1 122", "key 2 122"}));
+  host.SendKey(GLFW_KEY_F11, GLFW_PRESS);   // the new window's first auto-repeat
+  host.SendKey(GLFW_KEY_F11, GLFW_REPEAT);
+  host.SendKey(GLFW_KEY_F11, GLFW_RELEASE);  // already released for the game
+  EXPECT_TRUE(rec->Take().empty());
+  host.SendKey(GLFW_KEY_F11, GLFW_PRESS);
+  EXPECT_EQ(rec->Take(), std::vector<std::string>{"key 1 122"});
+}
+
+// The new window never saw the key go down, so GLFW drops its release: the
+// host finds it up on the keyboard after the next event step.
+TEST_F(Host, KeyLetGoUnseenAfterARebuildCountsAtItsNextPress) {
+  Start(60);
+  host.SendKey(GLFW_KEY_LEFT, GLFW_PRESS);
+  host.SetDeviceWindow(640, 480, BB_WINDOW_RESIZABLE | BB_WINDOW_DECORATED);
+  host.SetKeyboardKey(GLFW_KEY_LEFT, false);
+  EXPECT_TRUE(host.Pass());
+  rec->Take();
+  host.SendKey(GLFW_KEY_LEFT, GLFW_PRESS);
+  EXPECT_EQ(rec->Take(), (std::vector<std::string>{"key 1 37", "key 3 65573"}));
+}
+
+// Losing focus, GLFW releases every key it has down while the keyboard may
+// still hold them; back in focus, their auto-repeat must not press them.
+TEST_F(Host, KeyHeldAcrossAFocusChangeCountsAgainOnlyAfterRelease) {
+  Start(60);
+  host.SendKey(GLFW_KEY_B, GLFW_PRESS);
+  host.focused = false;
+  BBGlfwGame::OnKey(nullptr, GLFW_KEY_B, 0, GLFW_RELEASE, 0);  // GLFW's release on focus loss
+  host.focused = true;
+  EXPECT_TRUE(host.Pass());
+  host.SendKey(GLFW_KEY_B, GLFW_PRESS);
+  host.SendKey(GLFW_KEY_B, GLFW_RELEASE);
+  host.SendKey(GLFW_KEY_B, GLFW_PRESS);
+  std::vector<std::string> keys;
+  for (const std::string& call : rec->Take()) {
+    if (call.rfind("key", 0) == 0) keys.push_back(call);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"key 1 66", "key 2 66", "key 1 66"}));
+}
+
+// Nothing reported down outlives its window: keys and mouse buttons are
+// released through the delegate before it goes, each once.
+TEST_F(Host, DestroyingTheWindowReleasesEveryKeyAndButtonReportedDown) {
+  Start(60);
+  host.cursorX = 5;
+  host.cursorY = 7;
+  host.SendKey(GLFW_KEY_A, GLFW_PRESS);
+  host.SendKey(GLFW_KEY_Z, GLFW_PRESS);
+  host.SendKey(GLFW_KEY_Z, GLFW_RELEASE);
+  BBGlfwGame::OnMouseButton(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+  BBGlfwGame::OnMouseButton(nullptr, GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
+  BBGlfwGame::OnMouseButton(nullptr, GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE, 0);
+  rec->Take();
+  host.SetDeviceWindow(1280, 720, BB_WINDOW_FULLSCREEN);
+  EXPECT_EQ(rec->Take(), (std::vector<std::string>{"key 2 65", "mouse 5 0 5 7"}));
+  host.SetDeviceWindow(640, 480, BB_WINDOW_RESIZABLE | BB_WINDOW_DECORATED);
+  EXPECT_TRUE(rec->Take().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Wrappers
 // ---------------------------------------------------------------------------

@@ -239,6 +239,33 @@ TEST_F(Display, RecreatingTheWindowReleasesHeldKeysFirst) {
   for (size_t i = mark; i < probe.Lines().size(); ++i) EXPECT_NE(probe.Lines()[i], "key 1 66");
 }
 
+// Held past the keyboard's auto-repeat delay, the fullscreen key rebuilds
+// the window once: the new window's auto-repeat of the held key is no
+// press. Once let go, the key counts again.
+TEST_F(Display, HoldingTheWindowKeyRebuildsTheWindowOnce) {
+  LiveChild probe({Bin("host_probe")});
+  std::string window = StartProbe(probe);
+  ASSERT_FALSE(window.empty());
+  size_t mark = probe.Seen();
+  Run({"xdotool", "keydown", "F11"});
+  ASSERT_NE(probe.WaitFor("hit 122 1"), "");
+  usleep(1500 * 1000);  // the server repeats a held key after 660 ms
+  Run({"xdotool", "keyup", "F11"});
+  Run({"xdotool", "key", "b"});
+  ASSERT_NE(probe.WaitFor("hit 66 1"), "");
+  int rebuilds = 0;
+  for (size_t i = mark; i < probe.Lines().size(); ++i) rebuilds += probe.Lines()[i].rfind("window ", 0) == 0;
+  EXPECT_EQ(rebuilds, 1);
+  std::string last = window;
+  for (const std::string& line : probe.Lines()) {
+    if (line.rfind("window ", 0) == 0) last = line.substr(7);
+  }
+  Run({"xdotool", "windowfocus", "--sync", last});
+  Run({"xdotool", "key", "F11"});
+  EXPECT_NE(probe.WaitFor("hit 122 1"), "");
+  Close(probe, probe.WaitFor("window ").substr(7));
+}
+
 // The program itself: its one window, titled and sized as it should be,
 // and the close button as its normal end.
 TEST_F(Display, HuddlewickOpensItsWindowAndClosesWithStatusZero) {

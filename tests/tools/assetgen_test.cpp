@@ -190,14 +190,15 @@ TEST(AssetFont, GlyphsFitTheirAdvanceAndLine) {
       }
     }
     ASSERT_GE(x1, x0) << "empty glyph";
-    // Drawn centred on the pen, the glyph spans [pen - 11, pen - 11 + advance]:
-    // glyphs that fit it never overlap their neighbours.
+    // Drawn centred on the pen, the glyph's ink stays inside its box
+    // [pen - kQuorFontInkLeft, pen - kQuorFontInkLeft + advance]: glyphs never
+    // overlap their neighbours, and a right-aligned text ends at its x.
     EXPECT_LE(x1 - x0 + 1, QuorFontAdvance(code));
-    EXPECT_GE(x0, 32 - 11);
-    EXPECT_LE(x1 + 1, 32 - 11 + QuorFontAdvance(code));
-    // Inside the 44-unit line centred on the cell.
-    EXPECT_GE(y0, 32 - 22);
-    EXPECT_LE(y1, 32 + 22);
+    EXPECT_GE(x0, 32 - kQuorFontInkLeft);
+    EXPECT_LE(x1 + 1, 32 - kQuorFontInkLeft + QuorFontAdvance(code));
+    // Inside the 44-unit line, centred kQuorFontInkDrop below the cell's centre.
+    EXPECT_GE(y0, 32 + kQuorFontInkDrop - 22);
+    EXPECT_LE(y1, 32 + kQuorFontInkDrop + 22);
   }
 }
 
@@ -294,6 +295,77 @@ TEST(AssetSounds, WavsAreMono16Bit44kPcmAudibleAndUnclipped) {
     EXPECT_LT(std::abs(int(int16_t(U16(d, 44)))), 330);
     EXPECT_LT(std::abs(int(int16_t(U16(d, 44 + 2 * (n - 1))))), 330);
   }
+}
+
+std::vector<float> Samples(const std::vector<uint8_t>& wav) {
+  std::vector<float> s((wav.size() - 44) / 2);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(U16(wav, 44 + 2 * i)) / 32768.0f;
+  return s;
+}
+
+double Rms(const std::vector<double>& v, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to && i < v.size(); ++i) sum += v[i] * v[i];
+  return std::sqrt(sum / std::max<size_t>(1, to - from));
+}
+
+// RMS of the loudest 100 ms, a sound shorter than that counted over 100 ms.
+double Loudness(const std::vector<float>& s) {
+  std::vector<double> d(s.begin(), s.end());
+  const size_t window = 4410;
+  double best = 0;
+  for (size_t a = 0; a == 0 || a + window <= d.size(); a += window / 10) best = std::max(best, Rms(d, a, a + window));
+  return best;
+}
+
+// What lies above 12 kHz: the signal through two 12 kHz high-pass biquads.
+std::vector<double> Above12k(const std::vector<float>& s) {
+  const double w = 2 * M_PI * 12000 / 44100, c = std::cos(w), al = std::sin(w) / (2 * 0.7071), a0 = 1 + al;
+  const double b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, a1 = -2 * c / a0, a2 = (1 - al) / a0;
+  std::vector<double> out(s.begin(), s.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : out) {
+      double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = v, y2 = y1, y1 = y;
+      v = y;
+    }
+  }
+  return out;
+}
+
+double Db(double ratio) { return 20 * std::log10(ratio + 1e-12); }
+
+// A start that jumps within a sample or two sprays a click across the whole
+// spectrum: the first 3 ms after the sound becomes audible carry energy
+// above 12 kHz far beyond what the sound has there otherwise. A rise of a
+// few milliseconds keeps that band quiet.
+TEST(AssetSounds, EffectsStartWithoutAClick) {
+  for (const std::string& name : SoundFiles()) {
+    SCOPED_TRACE(name);
+    std::vector<float> s = Samples(ReadFile(DataDir() + "/" + name));
+    ASSERT_GT(s.size(), 441u);
+    float peak = 0;
+    for (float v : s) peak = std::max(peak, std::abs(v));
+    size_t onset = 0;
+    while (onset < s.size() && std::abs(s[onset]) < peak * 0.01f) ++onset;
+    std::vector<double> high = Above12k(s);
+    double click = Rms(high, onset, onset + 132);
+    EXPECT_LT(Db(click / Loudness(s)), -50) << "energy above 12 kHz in the first 3 ms";
+  }
+}
+
+// No effect drowns another: every one within 3 dB of the median loudness.
+TEST(AssetSounds, EffectsAreLevelledToOneLoudness) {
+  std::vector<std::pair<double, std::string>> levels;
+  for (const std::string& name : SoundFiles()) {
+    levels.emplace_back(Db(Loudness(Samples(ReadFile(DataDir() + "/" + name)))), name);
+  }
+  ASSERT_FALSE(levels.empty());
+  std::vector<std::pair<double, std::string>> sorted = levels;
+  std::sort(sorted.begin(), sorted.end());
+  double median = sorted[sorted.size() / 2].first;
+  for (const auto& [db, name] : levels) EXPECT_NEAR(db, median, 3.0) << name;
 }
 
 TEST(AssetMusic, TuneIsLongStereoAndLoopsWithoutAJump) {

@@ -3,11 +3,12 @@
 // The game builds a bear from twelve copies of one frame (limbs, body, ears,
 // head) at sizes 0.1 .. 0.4, each turned by a per-bear angle, so a frame has
 // to be a ball that looks right at any rotation and from 13 to 51 pixels
-// across: round, soft, lit from the centre outward (no directional light, no
-// face), with a darker rim that separates the overlapping parts. Each style
-// is one bear's whole look: a base colour and a fur texture from a small set
-// (short, shaggy, curly, scalloped, spiky), plus an optional pattern (tips,
-// two-tone, spots, rings, rays, swirl, patches, sparkles).
+// across: round, plush, lit from the centre outward, with a darker rim that
+// separates the overlapping parts, and a teddy's face in the middle (see
+// Teddy). Each style is one bear's whole look: a base colour and a fur
+// texture from a small set (short, shaggy, curly, scalloped, tufty), plus
+// an optional pattern (tips, two-tone, spots, rings, rays, swirl, patches,
+// sparkles) that stays out of the face.
 #include <algorithm>
 #include <cmath>
 
@@ -64,19 +65,19 @@ float EdgeRadius(const Style& s, float turns, uint32_t seed) {
       return kRadius + 3.0f + 2.0f * n + 1.2f * std::sin(turns * kTau * 28);
     case Fur::Shaggy: {
       float t = std::fabs(std::sin(turns * kTau * 9 + n * 1.5f));
-      return kRadius + 2.0f + 9.0f * std::pow(t, 3.0f) + 3.0f * n;
+      return kRadius + 2.0f + 4.5f * t * t + 2.0f * n;
     }
     case Fur::Curly: {
       float t = std::fabs(std::sin(turns * kTau * 11));
-      return kRadius + 3.0f + 5.0f * std::sqrt(t) + 1.5f * n;
+      return kRadius + 3.0f + 3.0f * std::sqrt(t) + 1.0f * n;
     }
     case Fur::Scalloped: {
-      float t = std::fabs(std::sin(turns * kTau * 6 + 0.3f * n));
-      return kRadius + 1.0f + 9.0f * std::sqrt(t) + 1.5f * n;
+      float t = std::fabs(std::sin(turns * kTau * 7 + 0.3f * n));
+      return kRadius + 1.5f + 4.0f * std::sqrt(t) + 1.0f * n;
     }
-    case Fur::Spiky: {
+    case Fur::Spiky: {  // tufty: soft points, never spikes
       float t = std::fabs(std::sin(turns * kTau * 13 + n));
-      return kRadius + 1.0f + 10.0f * std::pow(t, 5.0f) + 2.0f * n;
+      return kRadius + 2.0f + 4.5f * t * t * t + 1.5f * n;
     }
   }
   return kRadius;
@@ -98,6 +99,41 @@ float Strands(float turns, float r, int count, uint32_t seed) {
   return strand(i0) * (1 - w) + strand(i0 + 1) * w;
 }
 
+float Luma(const Color& c) { return 0.3f * c.r + 0.6f * c.g + 0.1f * c.b; }
+
+// Coverage of a disc (or ellipse, by scaling y) with a one-pixel soft edge.
+float Disc(float x, float y, float rx, float ry) {
+  float k = std::min(rx, ry);
+  return Clamp01((1.0f - std::hypot(x / rx, y / ry)) * k + 0.5f);
+}
+
+// The teddy drawn over the fur at (dx, dy) from the centre. Every part of a
+// bear is this one frame, so its middle serves them all: a light round
+// patch that is the face on the head, the belly on the body, the pads on
+// hands and feet and the inside of the ears. The face on it sits in one
+// row, eye, nose, eye, so that it reads the same turned half a turn: the
+// head spins with the bear's fur angle, and this way it never looks more
+// than a quarter turn away from upright. Sizes are large because the head
+// is drawn at 0.3 of the frame: an eye still spans a few pixels in play.
+Color Teddy(const Style& s, float dx, float dy, Color c) {
+  const bool lightFur = Luma(s.base) > 0.78f;
+  Color patch = lightFur ? Mix(s.base, s.second, 0.75f) : Mix(s.base, pal::kCream, 0.66f);
+  // The patch bulges a little: lighter toward its top.
+  c = Mix(c, Scale(patch, 1.04f - 0.08f * Clamp01((dy + 20) / 44)), Disc(dx, dy, 27, 25));
+  const Color dark = Hex(0x2B1D27);
+  for (float side : {-1.0f, 1.0f}) {
+    // Blush outside the eyes, then the eye with its glint toward the upper left.
+    c = Mix(c, Hex(0xFF7F9E), Disc(dx - side * 25, dy - 5, 5.5f, 4) * 0.6f);
+    float ex = dx - side * 15, ey = dy + 3;
+    c = Mix(c, dark, Disc(ex, ey, 6.8f, 7.8f));
+    c = Mix(c, pal::kWhite, Disc(ex + 2.2f, ey + 3, 2.6f, 2.6f) * 0.95f);
+  }
+  // Nose: a rounded dark oval between the eyes, with a shine.
+  c = Mix(c, dark, Disc(dx, dy - 3, 7.5f, 5.5f));
+  c = Mix(c, pal::kWhite, Disc(dx + 2.5f, dy - 0.5f, 2.6f, 1.4f) * 0.7f);
+  return c;
+}
+
 // Straight colour of the fur ball at (x, y) and its coverage.
 Color FurAt(const Style& s, int index, float x, float y) {
   uint32_t seed = 1000u + uint32_t(index) * 77u;
@@ -112,6 +148,8 @@ Color FurAt(const Style& s, int index, float x, float y) {
 
   float rel = r / kRadius;  // 0 centre .. 1 body edge .. beyond in tufts
   Color c = s.base;
+  // The middle stays calm for the face, belly, pads and inner ears.
+  const float calm = 1.0f - Smoothstep(0.5f, 0.68f, rel);
 
   // Pattern colour, blended into the base.
   switch (s.pattern) {
@@ -179,6 +217,8 @@ Color FurAt(const Style& s, int index, float x, float y) {
     }
   }
 
+  c = Mix(c, s.base, calm * (s.pattern == Pattern::Patches ? 0.5f : 1.0f));
+
   // Fur strands: fine radial streaks, stronger toward the rim.
   int strandCount = s.fur == Fur::Short ? 150 : s.fur == Fur::Curly ? 90 : 110;
   float st = Strands(turns, r, strandCount, seed + 11) - 0.5f;
@@ -196,6 +236,7 @@ Color FurAt(const Style& s, int index, float x, float y) {
   // Rim toward the outline colour, so overlapping parts stay apart.
   float rim = Smoothstep(edge - 6.0f, edge - 0.5f, r);
   c = Mix(c, Mix(s.base, pal::kInk, 0.55f), rim * 0.55f);
+  c = Teddy(s, dx, dy, c);
   c.a = cover;
   return c;
 }

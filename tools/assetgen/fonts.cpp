@@ -2,11 +2,13 @@
 //
 // Text glyphs are DejaVu Sans Bold outlines: white with a soft downward
 // shade, a dark plum rim and a small drop shadow, so that any tint reads on
-// any background. The framework centres each glyph on its pen position and
+// any background. The framework centres each glyph's cell on its pen and
 // moves the pen by the character's advance, so a glyph's ink is placed in the
-// box [centre - 11, centre - 11 + advance]: 22-unit glyphs sit centred in
-// their cell, and narrow ones (i, l, punctuation) close up against the
-// following glyph exactly as the advance table spaces them.
+// box [centre - kQuorFontInkLeft, centre - kQuorFontInkLeft + advance]
+// (gamekit/fontkern.h): the box ends at the pen for full-width glyphs, so
+// texts start, end or centre where the layout puts them, and narrow glyphs
+// (i, l, punctuation) close up against the following glyph exactly as the
+// advance table spaces them. Prompt glyphs stay centred in their cells.
 #include "tools/assetgen/families.h"
 
 #include <algorithm>
@@ -25,7 +27,9 @@ namespace {
 // ------------------------------------------------------------ tunables --
 constexpr int kCell = 64;            // glyph cell, pixels
 constexpr float kEm = 31.0f;         // em size: capitals about 22.6 px tall
-constexpr float kBaseline = 43.5f;   // baseline row; caps centred in the 44-unit line
+// Baseline row: capitals centred in the 44-unit line, lowered with it by
+// kQuorFontInkDrop (gamekit/fontkern.h).
+constexpr float kBaseline = 43.5f + kQuorFontInkDrop;
 constexpr float kRim = 2.3f;         // dark outline width
 constexpr float kSqueeze = 0.9f;     // base horizontal squeeze of the face
 constexpr float kMargin = 1.2f;      // kept free inside the advance box (edge anti-aliasing)
@@ -61,7 +65,7 @@ Canvas TextGlyph(const Font& f, int code) {
   float em = kEm * sy;
   float fsx = sx / sy;  // Glyph() squeezes relative to the em it is given
   GlyphOutline g = f.Glyph(code, em, fsx, 0, 0);
-  float boxCentre = kCell * 0.5f - 11.0f + adv * 0.5f;
+  float boxCentre = kCell * 0.5f - kQuorFontInkLeft + adv * 0.5f;
   float dx = boxCentre - (g.box.x0 + g.box.x1) * 0.5f;
   // Shrunk punctuation keeps its height above the baseline proportionally.
   g = f.Glyph(code, em, fsx, dx, kBaseline);

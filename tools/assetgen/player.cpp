@@ -21,7 +21,10 @@ namespace assetgen {
 namespace {
 
 constexpr int kFrame = 36;
-constexpr float kRim = 1.05f;  // outline width in frame pixels (3 on screen)
+// The game shows each frame pixel three units wide, smoothed: details below
+// a pixel and thin rims smear into blur, so the figure keeps to bold shapes
+// with a rim of well over a pixel.
+constexpr float kRim = 1.4f;   // outline width in frame pixels (4 on screen)
 constexpr float kTau = 6.28318530718f;
 
 const Color kSkin = Hex(0xFFD8B5);
@@ -92,14 +95,14 @@ Canvas Player(const Pose& p) {
                      RoundRect(bodyX, bodyY + 3.0f, 6.0f, 2.8f, 2.2f));
   Part(c, coat, kCoat, 3.5f);
   // Buttons.
-  Fill(c, Circle(bodyX + 2.0f, bodyY + 0.5f, 0.7f), pal::kCream);
-  Fill(c, Circle(bodyX + 2.0f, bodyY + 3.2f, 0.7f), pal::kCream);
+  Fill(c, Circle(bodyX + 2.2f, bodyY + 0.3f, 0.95f), pal::kCream);
+  Fill(c, Circle(bodyX + 2.2f, bodyY + 3.3f, 0.95f), pal::kCream);
   // Head, scarf, hat.
   Shape head = Circle(headX, headY, 6.6f);
   Part(c, head, kSkin, 4.0f);
   Fill(c, Circle(headX + 3.0f, headY + 3.4f, 1.4f), WithAlpha(pal::kRose, 0.75f));  // cheek
-  Fill(c, Ellipse(headX + 3.3f, headY + 1.2f, 0.9f, 1.3f), pal::kInk);              // eye
-  Fill(c, Circle(headX + 3.6f, headY + 0.7f, 0.35f), pal::kWhite);
+  Fill(c, Ellipse(headX + 3.2f, headY + 1.0f, 1.2f, 1.6f), pal::kInk);              // eye
+  Fill(c, Circle(headX + 3.6f, headY + 0.4f, 0.5f), pal::kWhite);
   // Scarf: a band at the neck with a tail blowing back.
   float tailSwing = std::sin(a * 2) * 0.8f;
   Part(c, Capsule(headX - 5.0f, headY + 6.8f, headX - 9.0f, headY + 8.5f + tailSwing, 1.4f), kScarf,

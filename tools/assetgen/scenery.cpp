@@ -5,7 +5,8 @@
 // columns ~40..980 are what a 800 x 600 screen shows:
 //   0  the sky: an opaque evening gradient, a low sun, soft clouds, stars
 //   2  rolling hills with round trees, transparent above them
-//   1  the front layer: a sea of clouds (rows 380 on) and, at its very top,
+//   1  the front layer: a sea of clouds (rows 380 on) ending in a calm,
+//      dark band (rows 560 on) for the menu's texts, and, at its very top,
 //      the grassy ledge of the game (rows 0..~60)
 // In the game frame 1 alone is drawn with its top edge at the player's ledge
 // (y = 128 on a 600-unit screen, columns 112..912 visible), over the game's
@@ -146,16 +147,22 @@ Canvas Front() {
     Shape s = Cloud(wisp.Range(80, kSize - 80), wisp.Range(170, 320), wisp.Range(120, 200), 60 + i);
     Fill(c, s, WithAlpha(Hex(0xCFE0FF), 0.16f));
   }
-  // The cloud sea: three banks, back to front, lighter toward the viewer.
+  // The cloud sea: banks back to front, lighter toward the viewer, and in
+  // front of them a calm band of dusk-blue cloud from row kCalmTop down.
+  // The menu's lists, scoreboards and buttons lie on that band: white text
+  // must read on it, so it stays dark and even. The game never shows it
+  // (its screen ends above row 480).
   struct Bank {
     float top, bump;
     Color lit, shade;
     uint32_t seed;
   };
+  constexpr float kCalmTop = 560;
   const Bank banks[] = {
       {405, 34, Hex(0x8EA6E0), Hex(0x5F6FB8), 21},
       {455, 42, Hex(0xB4C6F2), Hex(0x7488CC), 22},
-      {520, 52, Hex(0xE3EAFF), Hex(0x9AA7DC), 23},
+      {505, 48, Hex(0xE3EAFF), Hex(0x9AA7DC), 23},
+      {kCalmTop, 44, Hex(0x5A62AE), Hex(0x3E4488), 24},
   };
   for (const Bank& b : banks) {
     Shape s = CloudBank(b.top, b.bump, b.seed);

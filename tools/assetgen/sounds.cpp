@@ -12,8 +12,9 @@
 // Bear voices are a buzz through vowel formants with a high pitch and a
 // small-throat formant shift, so they come out as squeaky, friendly little
 // words ("hm?", "aww", "hee-hee") rather than growls. Every sound is
-// finished with a DC blocker, fades to exact zero at both ends and a peak
-// well below 0 dBFS.
+// finished with a DC blocker, a soft rise of a few milliseconds (a sharper
+// start clicks), a fade to exact zero at the end and one common loudness
+// (synth.h), so no effect drowns another.
 #include <cmath>
 #include <cstdio>
 
@@ -150,8 +151,9 @@ Buffer Sting() {
 Buffer Tick() {
   Buffer b;
   Render(Tone(Wave::Sine, Curve{{0, 1100}, {0.05f, 820}}, Curve{{0, 0}, {0.003f, 1}, {0.06f, 0}}), b);
-  Render(NoiseBurst(Curve{{0, 0}, {0.002f, 0.3f}, {0.02f, 0}}, FilterType::BandPass,
-                    Curve::Const(3000), 2, 7),
+  // Dull noise: the tap of wood, without a hiss on top.
+  Render(NoiseBurst(Curve{{0, 0}, {0.004f, 0.3f}, {0.02f, 0}}, FilterType::LowPass,
+                    Curve::Const(2600), 1, 7),
          b);
   return b;
 }
@@ -240,7 +242,10 @@ Buffer Hit(int kind, float v, uint32_t seed) {
       float f = 500 + 250 * v;
       Layer l = Tone(Wave::FM, Curve{{0, f * 1.3f}, {0.02f, f}}, Curve{{0, 0}, {0.001f, 1}, {0.12f, 0}});
       l.fmRatio = 2.7f;
-      l.fmIndex = Curve{{0, 3}, {0.1f, 0.3f}};
+      l.fmIndex = Curve{{0, 2.4f}, {0.1f, 0.3f}};
+      // The high sidebands of the first strike would crack like a click.
+      l.filter = FilterType::LowPass;
+      l.cutoff = Curve{{0, 3200}, {0.1f, 2000}};
       Render(l, b);
       Render(Tone(Wave::Sine, Curve{{0, 200}, {0.1f, 110}}, Curve{{0, 0}, {0.002f, 0.7f}, {0.14f, 0}}), b);
       break;
@@ -258,30 +263,30 @@ std::string Path(int slot) {
 
 std::vector<NamedSound> RenderSounds() {
   std::vector<NamedSound> s;
-  auto add = [&](std::string path, std::string name, Buffer b, float peak) {
-    Finish(b, peak);
+  auto add = [&](std::string path, std::string name, Buffer b) {
+    Finish(b);
     s.push_back({std::move(path), std::move(name), std::move(b)});
   };
-  add(Path(SFX_STING), "sting", Sting(), 0.6f);
-  add(Path(SFX_MOVE), "tick", Tick(), 0.45f);
-  add(Path(SFX_SELECT), "select", Select(), 0.55f);
-  add(Path(SFX_PICK_UP), "pickup", Pickup(), 0.6f);
-  add(Path(SFX_THROW), "throw", Throw(), 0.6f);
+  add(Path(SFX_STING), "sting", Sting());
+  add(Path(SFX_MOVE), "tick", Tick());
+  add(Path(SFX_SELECT), "select", Select());
+  add(Path(SFX_PICK_UP), "pickup", Pickup());
+  add(Path(SFX_THROW), "throw", Throw());
   const float whistles[SFX_WHEE_COUNT][4] = {
       {1500, 450, 0.6f, 7}, {1200, 380, 0.7f, 9}, {1800, 600, 0.5f, 6}, {1000, 300, 0.75f, 11}};
   for (int i = 0; i < SFX_WHEE_COUNT; ++i) {
     const float* w = whistles[i];
-    add(Path(SFX_WHEE_FIRST + i), "whee-" + std::to_string(i + 1), Whistle(w[0], w[1], w[2], w[3]), 0.45f);
+    add(Path(SFX_WHEE_FIRST + i), "whee-" + std::to_string(i + 1), Whistle(w[0], w[1], w[2], w[3]));
   }
   for (int i = 0; i < SFX_VOICE_COUNT; ++i) {
-    add(Path(SFX_VOICE_FIRST + i), kVoices[i].name, BearVoice(kVoices[i], 100u + uint32_t(i) * 10u), 0.7f);
+    add(Path(SFX_VOICE_FIRST + i), kVoices[i].name, BearVoice(kVoices[i], 100u + uint32_t(i) * 10u));
   }
   const char* hitNames[5] = {"bonk", "boing", "pomf", "squeak", "pop"};
   for (int i = 0; i < SFX_HIT_COUNT; ++i) {
     int kind = i % 5;
     float v = (i / 5) / 3.0f;
     add(Path(SFX_HIT_FIRST + i), std::string("hit-") + hitNames[kind] + "-" + std::to_string(i / 5 + 1),
-        Hit(kind, v, 700u + uint32_t(i)), 0.7f);
+        Hit(kind, v, 700u + uint32_t(i)));
   }
   return s;
 }

@@ -156,7 +156,7 @@ float Peak(const Buffer& b) {
   return p;
 }
 
-void Finish(Buffer& b, float peak, float fadeIn, float fadeOut) {
+void Finish(Buffer& b) {
   if (b.empty()) return;
   // DC blocker (first-order high pass near 15 Hz).
   float x1 = 0, y1 = 0;
@@ -167,15 +167,26 @@ void Finish(Buffer& b, float peak, float fadeIn, float fadeOut) {
     y1 = y;
     v = y;
   }
-  size_t in = std::min(b.size(), size_t(fadeIn * kSampleRate) + 1);
-  size_t out = std::min(b.size(), size_t(fadeOut * kSampleRate) + 1);
-  for (size_t i = 0; i < in; ++i) b[i] *= float(i) / in;
+  size_t in = std::min(b.size(), size_t(kEffectAttack * kSampleRate) + 1);
+  size_t out = std::min(b.size(), size_t(kEffectRelease * kSampleRate) + 1);
+  for (size_t i = 0; i < in; ++i) b[i] *= 0.5f - 0.5f * std::cos(float(M_PI) * float(i) / in);
   for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] *= float(i) / out;
-  float p = Peak(b);
-  if (p > 0) {
-    float k = peak / p;
+  float loud = Loudness(b), p = Peak(b);
+  if (loud > 0) {
+    float k = std::min(kEffectLoudness / loud, kEffectPeak / p);
     for (float& v : b) v *= k;
   }
+}
+
+float Loudness(const Buffer& b) {
+  const size_t window = size_t(kEffectWindow * kSampleRate), hop = window / 10;
+  double best = 0;
+  for (size_t a = 0; a == 0 || a + window <= b.size(); a += hop) {
+    double sum = 0;
+    for (size_t i = a; i < a + window && i < b.size(); ++i) sum += double(b[i]) * b[i];
+    best = std::max(best, sum);
+  }
+  return float(std::sqrt(best / window));
 }
 
 float Semis(float s) { return std::pow(2.0f, s / 12.0f); }

@@ -10,8 +10,9 @@
 //   Layer     one voice: a waveform (or FM pair, or a formant "voice"
 //             source), a pitch curve with vibrato, an amplitude curve and a
 //             filter with a cutoff curve; Render adds it into a buffer
-//   Finish    removes DC, fades both ends so nothing clicks, and scales the
-//             peak to a target level below 0 dBFS
+//   Finish    removes DC, gives the onset a soft rise and the end a fade so
+//             nothing clicks, and levels every effect to one loudness with
+//             its peak below 0 dBFS
 // The formant source (Wave::Voice) is a buzz through three band-pass
 // filters whose centres follow a vowel curve; with a high pitch and the
 // formants raised by a small-throat factor it gives the bears their voices.
@@ -79,10 +80,25 @@ float LayerLength(const Layer& l);
 // Adds the layer into `out` (grown as needed), times gain.
 void Render(const Layer& l, Buffer& out, float gain = 1.0f);
 
-// Removes DC, fades in over fadeIn and out over fadeOut seconds (to exact
-// zero at both ends), then scales so the peak is `peak` (linear, < 1).
-void Finish(Buffer& b, float peak, float fadeIn = 0.002f, float fadeOut = 0.012f);
+// Every effect's onset rises over at least this long, however sharp its
+// layers start: a faster rise sprays a broadband click up to the top of the
+// spectrum. Still quick enough to keep a bonk's punch.
+constexpr float kEffectAttack = 0.005f;   // seconds, raised-cosine rise
+constexpr float kEffectRelease = 0.012f;  // seconds, fade to exact zero at the end
+// Effects are levelled to one loudness, the RMS of their loudest 100 ms
+// (shorter sounds counted over 100 ms, as the ear integrates them), with
+// the peak held below kEffectPeak.
+constexpr float kEffectWindow = 0.1f;     // seconds
+constexpr float kEffectLoudness = 0.28f;  // linear RMS, about -11 dBFS
+constexpr float kEffectPeak = 0.93f;      // linear, about -0.6 dBFS
+
+// Removes DC, shapes the onset (kEffectAttack) and the end (kEffectRelease)
+// to exact zero, then scales to kEffectLoudness, or less where the peak
+// would pass kEffectPeak.
+void Finish(Buffer& b);
 float Peak(const Buffer& b);
+// RMS of the loudest kEffectWindow of the buffer (hop of a tenth of it).
+float Loudness(const Buffer& b);
 
 // Semitones to a frequency ratio; note number (A4 = 69) to Hz.
 float Semis(float s);
