@@ -148,6 +148,24 @@ TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
   writer.Stop();
 }
 
+// The start line names the store by its URL: passwords never reach the log.
+TEST(StoreUrlForLog, HidesPasswordsOnly) {
+  const struct {
+    const char* url;
+    const char* logged;
+  } cases[] = {
+      {"sqlite:/home/ann/.local/share/huddlewick/scores.db", "sqlite:/home/ann/.local/share/huddlewick/scores.db"},
+      {"postgresql://scores:hunter2@db.example:5432/scores", "postgresql://scores:***@db.example:5432/scores"},
+      {"postgres://scores:p@ss:w0rd@db/scores?sslmode=require", "postgres://scores:***@db/scores?sslmode=require"},
+      {"postgresql://scores@db/scores?sslmode=require&password=hunter2&connect_timeout=3",
+       "postgresql://scores@db/scores?sslmode=require&password=***&connect_timeout=3"},
+      {"postgresql://scores@/scores?password=hunter2", "postgresql://scores@/scores?password=***"},
+      {"postgresql:///scores?host=/run/postgresql", "postgresql:///scores?host=/run/postgresql"},
+      {"postgresql://db/mail@home", "postgresql://db/mail@home"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoreUrlForLog(c.url), c.logged) << c.url;
+}
+
 const StoreKindUnderTest kSqlite{"sqlite", SqliteUrl};
 const StoreKindUnderTest kPostgres{"postgres", PostgresUrl};
 auto KindName = [](const ::testing::TestParamInfo<StoreKindUnderTest>& info) { return std::string(info.param.name); };
