@@ -136,7 +136,7 @@ TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
       for (SubmittedScore& p : s.scores) p.score = rng() % 4 == 0 ? 0 : 10 * (rng() % 15);
       auto done = std::make_shared<std::promise<std::string>>();
       replies.push_back(done->get_future());
-      writer.Submit(s, [done](bool stored, const std::string& body) { done->set_value(stored ? body : "failed"); });
+      writer.Submit(s, [done](bool stored, const ScoreWriter::Body& body) { done->set_value(stored ? *body : "failed"); });
     }
     std::string last;
     for (auto& r : replies) last = r.get();
