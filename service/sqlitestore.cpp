@@ -23,7 +23,7 @@
 namespace {
 
 const int kCheckpointFrames = 1000;         // log pages that wake the checkpoint thread
-const int kInlineCheckpointFrames = 50000;  // log pages past which the writer checkpoints itself
+const int kInlineCheckpointFrames = 10000;  // log pages past which the writer checkpoints itself
 const int kCacheKiB = 8192;                 // page cache of the writer's connection
 
 const char kSchema[] =
@@ -31,7 +31,10 @@ const char kSchema[] =
     "  game INTEGER NOT NULL, type INTEGER NOT NULL, user_id TEXT NOT NULL,"
     "  score INTEGER NOT NULL, achieved INTEGER NOT NULL,"
     "  PRIMARY KEY(game, type, user_id)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS best_rank ON best(game, type, score DESC, achieved, user_id);"
+    // No ranking index: the boards are read by ranking only at start (one
+    // pass over each board's rows), and an index would add a page write
+    // to every new best. Files made before drop theirs.
+    "DROP INDEX IF EXISTS best_rank;"
     "CREATE TABLE IF NOT EXISTS players("
     "  game INTEGER NOT NULL, user_id TEXT NOT NULL, name TEXT NOT NULL,"
     "  PRIMARY KEY(game, user_id)) WITHOUT ROWID;"
