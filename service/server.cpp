@@ -1,9 +1,9 @@
 // The score service's connections (see server.h for one exchange's steps).
 #include "service/server.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
-#include <array>
 #include <optional>
 
 #include <boost/asio/executor_work_guard.hpp>

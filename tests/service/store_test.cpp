@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <random>
 
@@ -113,6 +115,28 @@ TEST_P(SqliteStoreTest, OneServiceOwnsTheFileAndBoardsComeBackAfterAReopen) {
   store.reset();
   store = Open();
   EXPECT_EQ(BoardText(*store, 3), "Ann=30 ");
+}
+
+// Commits that keep coming never let the write-ahead log grow without
+// bound: checkpoints copy it back while they go on. 200 batches of 64 new
+// players leave about 100 MB of log without any checkpoint.
+TEST_P(SqliteStoreTest, TheLogStaysBoundedWhileCommitsGoOn) {
+  std::unique_ptr<ScoreStore> store = Open();
+  std::mt19937 rng(11);
+  std::string error;
+  int64_t received = 0;
+  std::vector<Submission> batch;
+  for (int b = 0; b < 200; ++b) {
+    batch.clear();
+    for (int i = 0; i < 64; ++i) {
+      char id[18];
+      std::snprintf(id, sizeof id, "20261212%09u", static_cast<unsigned>(rng() % 1000000000));
+      const int64_t score = 1 + rng() % 1000000;
+      batch.push_back(Make(id, "Player       ", {score, score / 2, score / 3}, ++received));
+    }
+    ASSERT_TRUE(store->Commit(batch, &error)) << error;
+  }
+  EXPECT_LT(std::filesystem::file_size(url.substr(7) + "-wal"), 45u * 1000 * 1000);
 }
 
 // Random submissions in batches through the writer: after every batch the
