@@ -39,6 +39,38 @@ bool TokenBuckets::Take(const std::string& key, double now, int* retryAfter) {
 }
 
 // ---------------------------------------------------------------------------
+// Penalty box
+// ---------------------------------------------------------------------------
+
+PenaltyBox::PenaltyBox(int strikes, double seconds, size_t maxKeys)
+    : m_strikes(strikes), m_seconds(seconds), m_maxKeys(maxKeys) {}
+
+void PenaltyBox::Strike(const std::string& address, double now) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_records.size() >= m_maxKeys) std::erase_if(m_records, [&](const auto& kv) { return kv.second.until <= now; });
+  auto it = m_records.find(address);
+  if (it == m_records.end()) {
+    if (m_records.size() < m_maxKeys) m_records.emplace(address, Record{1, now + m_seconds});
+    return;
+  }
+  Record& r = it->second;
+  r.strikes = r.until > now ? r.strikes + 1 : 1;
+  r.until = now + m_seconds;
+}
+
+bool PenaltyBox::Holds(const std::string& address, double now) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_records.empty()) return false;  // the usual case: nobody has offended
+  auto it = m_records.find(address);
+  if (it == m_records.end()) return false;
+  if (it->second.until <= now) {
+    m_records.erase(it);
+    return false;
+  }
+  return it->second.strikes >= m_strikes;
+}
+
+// ---------------------------------------------------------------------------
 // Connection counts
 // ---------------------------------------------------------------------------
 

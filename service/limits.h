@@ -9,6 +9,13 @@
 // buckets that have refilled completely (so hold nothing worth keeping) are
 // dropped; if every key is still busy, a new key is refused, which under a
 // flood of fresh keys is the safe side.
+//
+// Penalty box: an address that keeps sending what no client of ours ever
+// sends (`strikes` requests past the header limit, each within `seconds` of
+// the one before) is held until `seconds` after its last one: its new
+// connections are accepted and then left unread until the exchange's
+// deadline, so a client that streams headers for ever costs an idle socket
+// instead of a busy network thread. Memory is bounded like the buckets'.
 #pragma once
 
 #include <mutex>
@@ -37,6 +44,25 @@ class TokenBuckets {
   size_t                                  m_maxKeys;  // keys kept at most
   std::mutex                              m_lock;     // guards m_buckets
   std::unordered_map<std::string, Bucket> m_buckets;  // by key
+};
+
+class PenaltyBox {
+ public:
+  PenaltyBox(int strikes, double seconds, size_t maxKeys);
+
+  void Strike(const std::string& address, double now);  // one offence at `now`
+  bool Holds(const std::string& address, double now);   // held at `now`
+
+ private:
+  struct Record {
+    int    strikes;  // offences in a row, each within m_seconds of the last
+    double until;    // m_seconds after the last one
+  };
+  int                                     m_strikes;  // offences that get an address held
+  double                                  m_seconds;  // memory of an offence
+  size_t                                  m_maxKeys;  // addresses kept at most
+  std::mutex                              m_lock;     // guards m_records
+  std::unordered_map<std::string, Record> m_records;  // by address
 };
 
 class ConnectionCounter {

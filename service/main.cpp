@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   LogLine("started: listening on " + options.address + ":" + std::to_string(server.Port()) +
-          ", store " + options.store + ", games " + GamesText(options) + ", " +
+          ", store " + StoreUrlForLog(options.store) + ", games " + GamesText(options) + ", " +
           std::to_string(writer.BoardEntries()) + " board entries read back");
   server.Run();
   writer.Stop();

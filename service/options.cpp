@@ -121,7 +121,7 @@ ServiceOptions DefaultOptions(const std::string& dataFolder) {
   o.rateUser = {true, 10, 1};
   o.deadlineSeconds = 5;
   o.headerLimit = 4096;
-  o.batch = 32;
+  o.batch = 64;
   return o;
 }
 
@@ -148,7 +148,7 @@ std::string HelpText() {
       "  --rate-user BURST/RATE|off       submissions per user id (default 10/1)\n"
       "  --deadline SECONDS               one exchange from accept to reply (default 5)\n"
       "  --header-limit BYTES             request line and headers (default 4096)\n"
-      "  --batch N                        submissions per transaction at most (default 32)\n"
+      "  --batch N                        submissions per transaction at most (default 64)\n"
       "  --help                           this text\n";
 }
 

@@ -17,7 +17,7 @@
 //   --rate-user BURST/RATE | off        10 submissions at once, 1 a second after
 //   --deadline SECONDS                  5: the whole exchange, connect to reply
 //   --header-limit BYTES                4096: request line and headers together
-//   --batch N                           32 submissions per transaction at most
+//   --batch N                           64 submissions per transaction at most
 //   --help                              prints this table
 #pragma once
 

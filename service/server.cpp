@@ -1,13 +1,15 @@
 // The score service's connections (see server.h for one exchange's steps).
 #include "service/server.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <optional>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -22,7 +24,16 @@ namespace {
 const size_t kMaxBucketKeys = 100000;
 // Bytes read and dropped after a reply when the client sent more than its
 // request, so that closing does not reset the connection under the reply.
-const size_t kDrainBytes = 65536;
+// A client that keeps sending past them is cut off: nothing it says is read.
+const size_t kDrainBytes = 4096;
+// Time a reply and the drain after it may take: the reply is small and fits
+// the socket's buffer, so this only matters for a client that stopped
+// reading or keeps sending.
+const auto kReplySeconds = std::chrono::seconds(1);
+// Requests past the header limit, each within kPenaltySeconds of the last,
+// that get an address held until kPenaltySeconds after its last one.
+const int kPenaltyStrikes = 3;
+const double kPenaltySeconds = 10;
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -50,33 +61,46 @@ class Session : public std::enable_shared_from_this<Session> {
   ~Session() { m_server.m_connections.Leave(m_peer); }
 
   void Start();
+  void Hold();  // reads nothing; closes at the deadline
+  auto Executor() { return m_stream.get_executor(); }
 
  private:
   void OnHeader(beast::error_code ec);
   void Refuse(const char* cls, http::status status, std::string_view sample);
-  void Reply(http::status status, std::string body);
+  void Reply(http::status status, const std::string& body);
   void OnWritten(beast::error_code ec);
   void Drain();
 
-  ScoreServer&                                      m_server;
-  beast::tcp_stream                                 m_stream;
-  std::string                                       m_peer;               // client address
-  int                                               m_addressRetryAfter;  // > 0: address over its rate
-  int                                               m_retryAfter = 0;     // Retry-After of a 429
-  beast::flat_buffer                                m_buffer;
-  std::optional<http::request_parser<http::empty_body>> m_parser;
-  http::response<http::string_body>                 m_response;
-  bool                                              m_unread = false;  // client sent more than read
+  ScoreServer&                           m_server;
+  beast::tcp_stream                      m_stream;
+  std::string                            m_peer;               // client address
+  int                                    m_addressRetryAfter;  // > 0: address over its rate
+  int                                    m_version = 11;       // the request's HTTP version, 10 or 11
+  std::string                            m_extra;              // header lines of a refusal (Allow, Retry-After)
+  beast::flat_buffer                     m_buffer;
+  http::request_parser<http::empty_body> m_parser;
+  std::string                            m_head;               // status line and headers of the reply
+  ScoreWriter::Body                      m_body;               // the boards of a 200, shared
+  std::string                            m_refusal;            // the body of any other reply
+  bool                                   m_unread = false;     // client sent more than read
+  std::optional<asio::steady_timer>      m_hold;               // the deadline of a held connection
 };
+
+void Session::Hold() {
+  m_hold.emplace(m_stream.get_executor());
+  m_hold->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(m_server.m_options.deadlineSeconds)));
+  // The session ends with the wait, and the socket closes with it.
+  m_hold->async_wait([self = shared_from_this()](beast::error_code) {});
+}
 
 void Session::Start() {
   const ServiceOptions& o = m_server.m_options;
   m_stream.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(o.deadlineSeconds)));
   m_buffer.max_size(o.headerLimit);
-  m_parser.emplace();
-  m_parser->header_limit(o.headerLimit);
-  http::async_read_header(m_stream, m_buffer, *m_parser,
+  m_parser.header_limit(o.headerLimit);
+  http::async_read_header(m_stream, m_buffer, m_parser,
                           [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
 }
 
@@ -91,22 +115,24 @@ void Session::OnHeader(beast::error_code ec) {
     return;
   }
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    m_unread = true;
+    m_server.m_penalties.Strike(m_peer, SteadySeconds());
     return Refuse("header-size", http::status::request_header_fields_too_large, seen);
   }
   if (ec) return Refuse("http", http::status::bad_request, seen);
 
-  const auto& request = m_parser->get();
-  m_response.version(request.version() == 10 ? 10 : 11);
+  const auto& request = m_parser.get();
+  m_version = request.version() == 10 ? 10 : 11;
   const std::string_view target(request.target().data(), request.target().size());
   if (m_addressRetryAfter > 0) {
-    m_retryAfter = m_addressRetryAfter;
+    m_extra = "Retry-After: " + std::to_string(m_addressRetryAfter) + "\r\n";
     return Refuse("rate-address", http::status::too_many_requests, target);
   }
   if (request.method() != http::verb::get) {
-    m_response.set(http::field::allow, "GET");
+    m_extra = "Allow: GET\r\n";
     return Refuse("method", http::status::method_not_allowed, target);
   }
-  if (m_parser->chunked() || m_parser->content_length().value_or(0) > 0) {
+  if (m_parser.chunked() || m_parser.content_length().value_or(0) > 0) {
     m_unread = true;
     return Refuse("body", http::status::payload_too_large, target);
   }
@@ -117,59 +143,67 @@ void Session::OnHeader(beast::error_code ec) {
     return Refuse(RejectName(reject), reject == REJECT_PATH ? http::status::not_found : http::status::bad_request,
                   target);
   }
-  if (!m_server.m_byUser.Take(submission.userId, SteadySeconds(), &m_retryAfter)) {
+  int retryAfter = 0;
+  if (!m_server.m_byUser.Take(submission.userId, SteadySeconds(), &retryAfter)) {
+    m_extra = "Retry-After: " + std::to_string(retryAfter) + "\r\n";
     return Refuse("rate-user", http::status::too_many_requests, submission.userId);
   }
   submission.peer = m_peer;
-  // The work guard keeps the I/O context running while the writer holds
-  // this exchange, even when no socket operation is pending.
-  auto guard = asio::make_work_guard(m_server.m_io);
+  // The work guard keeps this connection's context running while the
+  // writer holds the exchange, even when no socket operation is pending.
+  auto guard = asio::make_work_guard(m_stream.get_executor());
   m_server.m_writer->Submit(
       std::move(submission),
-      [self = shared_from_this(), guard = std::move(guard)](bool stored, const std::string& body) {
+      [self = shared_from_this(), guard = std::move(guard)](bool stored, const ScoreWriter::Body& body) {
         asio::post(self->m_stream.get_executor(), [self, stored, body] {
           if (!stored) return self->Refuse("store", http::status::service_unavailable, "");
           ++self->m_server.m_stored;
-          self->Reply(http::status::ok, body);
+          self->m_body = body;
+          self->Reply(http::status::ok, *body);
         });
       });
 }
 
 void Session::Refuse(const char* cls, http::status status, std::string_view sample) {
   m_server.m_refusals.Note(cls, static_cast<int>(status), m_peer, sample);
-  if (m_retryAfter > 0) m_response.set(http::field::retry_after, std::to_string(m_retryAfter));
-  Reply(status, std::string(http::obsolete_reason(status)) + "\n");
+  m_refusal = std::string(http::obsolete_reason(status)) + "\n";
+  Reply(status, m_refusal);
 }
 
-void Session::Reply(http::status status, std::string body) {
-  m_response.result(status);
-  m_response.set(http::field::content_type, "text/plain");
-  m_response.set(http::field::connection, "close");
-  m_response.body() = std::move(body);
-  m_response.prepare_payload();
-  // A fresh allowance for the reply: it is small and fits the socket's
-  // buffer, so this only matters for a client that stopped reading.
-  m_stream.expires_after(std::chrono::seconds(1));
-  http::async_write(m_stream, m_response,
-                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+// The reply is written by hand: one status line, four fixed headers, and
+// the body, which for a 200 is the writer's shared text, never copied.
+void Session::Reply(http::status status, const std::string& body) {
+  m_head = m_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+  m_head += std::to_string(static_cast<int>(status));
+  m_head += ' ';
+  m_head += std::string(http::obsolete_reason(status));
+  m_head += "\r\nContent-Type: text/plain\r\nContent-Length: ";
+  m_head += std::to_string(body.size());
+  m_head += "\r\nConnection: close\r\n";
+  m_head += m_extra;
+  m_head += "\r\n";
+  m_stream.expires_after(kReplySeconds);
+  const std::array<asio::const_buffer, 2> parts = {asio::buffer(m_head), asio::buffer(body)};
+  asio::async_write(m_stream, parts, [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
 }
 
 void Session::OnWritten(beast::error_code ec) {
   beast::error_code ignored;
   m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  if (!ec && (m_unread || m_buffer.size() > 0 || m_stream.socket().available(ignored) > 0)) Drain();
+  if (!ec && (m_unread || m_buffer.size() > 0 || m_stream.socket().available(ignored) > 0)) {
+    m_buffer.clear();
+    m_buffer.max_size(kDrainBytes);
+    Drain();
+  }
 }
 
-// Reads what the client still sends, up to a limit, until it closes.
+// Reads what the client still sends, up to kDrainBytes in all, until it
+// closes or the reply's time is up.
 void Session::Drain() {
-  m_buffer.clear();
-  m_buffer.max_size(kDrainBytes);
-  m_stream.async_read_some(m_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+  const size_t room = kDrainBytes - m_buffer.size();
+  m_stream.async_read_some(m_buffer.prepare(room), [self = shared_from_this()](beast::error_code ec, size_t n) {
     self->m_buffer.commit(n);
-    if (!ec && self->m_buffer.size() < kDrainBytes) {
-      self->m_buffer.consume(self->m_buffer.size());
-      self->Drain();
-    }
+    if (!ec && self->m_buffer.size() < kDrainBytes) self->Drain();
   });
 }
 
@@ -177,12 +211,25 @@ void Session::Drain() {
 // Listening and running
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One context per network thread; each is run by one thread only.
+std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int threads) {
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  for (int i = 0; i < std::max(1, threads); ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  return contexts;
+}
+
+}  // namespace
+
 ScoreServer::ScoreServer(const ServiceOptions& options, ScoreWriter* writer)
     : m_options(options), m_games(MakeGameCodecs(options.games)), m_writer(writer),
-      m_acceptor(asio::make_strand(m_io)),
-      m_signals(m_acceptor.get_executor(), SIGTERM, SIGINT),
+      m_contexts(MakeContexts(options.threads)),
+      m_acceptor(*m_contexts[0]),
+      m_signals(*m_contexts[0], SIGTERM, SIGINT),
       m_connections(options.maxConnections, options.maxConnectionsPerAddress),
-      m_byAddress(options.rateAddress, kMaxBucketKeys), m_byUser(options.rateUser, kMaxBucketKeys) {}
+      m_byAddress(options.rateAddress, kMaxBucketKeys), m_byUser(options.rateUser, kMaxBucketKeys),
+      m_penalties(kPenaltyStrikes, kPenaltySeconds, kMaxBucketKeys) {}
 
 bool ScoreServer::Listen(std::string* error) {
   beast::error_code ec;
@@ -213,7 +260,9 @@ bool ScoreServer::Listen(std::string* error) {
 unsigned short ScoreServer::Port() const { return m_acceptor.local_endpoint().port(); }
 
 void ScoreServer::Accept() {
-  m_acceptor.async_accept(asio::make_strand(m_io), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& next = *m_contexts[m_next];
+  m_next = (m_next + 1) % m_contexts.size();
+  m_acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) return;  // stopping
     if (ec) {
       // Out of descriptors or a similar pause: try again shortly instead
@@ -236,9 +285,14 @@ void ScoreServer::Accept() {
       socket.write_some(asio::buffer(kBusy, sizeof kBusy - 1), peerError);
       m_refusals.Note(perAddress ? "connections-address" : "connections-total", 503, peer, "");
     } else {
+      const double now = SteadySeconds();
+      const bool held = m_penalties.Holds(peer, now);
       int retryAfter = 0;
-      m_byAddress.Take(peer, SteadySeconds(), &retryAfter);
-      std::make_shared<Session>(*this, std::move(socket), peer, retryAfter)->Start();
+      if (!held) m_byAddress.Take(peer, now, &retryAfter);
+      auto session = std::make_shared<Session>(*this, std::move(socket), peer, retryAfter);
+      // The session's handlers all run on its own context, from the start.
+      asio::post(session->Executor(), [session, held] { held ? session->Hold() : session->Start(); });
+      if (held) m_refusals.Note("held", 0, peer, "");
     }
     Accept();
   });
@@ -249,16 +303,19 @@ void ScoreServer::Stop() {
     beast::error_code ignored;
     m_acceptor.close(ignored);
     m_signals.cancel(ignored);
+    // Each context now ends once its last exchange has.
+    for (WorkGuard& g : m_running) g.reset();
   });
 }
 
 void ScoreServer::Run() {
+  for (auto& context : m_contexts) m_running.push_back(asio::make_work_guard(*context));
   m_signals.async_wait([this](beast::error_code ec, int) {
     if (!ec) Stop();
   });
   Accept();
   std::vector<std::thread> threads;
-  for (int i = 1; i < m_options.threads; ++i) threads.emplace_back([this] { m_io.run(); });
-  m_io.run();
+  for (size_t i = 1; i < m_contexts.size(); ++i) threads.emplace_back([this, i] { m_contexts[i]->run(); });
+  m_contexts[0]->run();
   for (std::thread& t : threads) t.join();
 }

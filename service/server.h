@@ -3,7 +3,8 @@
 //
 // One exchange, from accept to close:
 //   1. caps: over the total or per-address connection cap the client gets a
-//      fixed 503 at once and the connection closes;
+//      fixed 503 at once and the connection closes; an address in the
+//      penalty box (service/limits.h) is held unread until the deadline;
 //   2. a token from the address's bucket; without one the request is still
 //      read and then answered 429 with Retry-After;
 //   3. the request line and headers, within `headerLimit` bytes (431 past
@@ -16,10 +17,15 @@
 //   7. the reply carries Content-Length and "Connection: close"; then the
 //      service closes its side.
 // The whole exchange has one deadline (`deadlineSeconds`), so a client that
-// drips bytes holds a connection for that long at most.
+// drips bytes holds a connection for that long at most. After a reply, what
+// the client still sends is read and dropped (a few KiB at most, within a
+// second) so that closing does not reset the connection under the reply.
 //
-// Threads: `threads` network threads run the I/O; the writer thread hands
-// results back through the I/O context. Stop (or SIGTERM / SIGINT during
+// Threads: each of the `threads` network threads runs an I/O context of
+// its own, and every connection lives on one of them (handed out in turn
+// by the accept loop on the first), so a connection's handlers never run
+// concurrently and need no strand. The writer thread hands results back by
+// posting to the connection's context. Stop (or SIGTERM / SIGINT during
 // Run) closes the listening socket; exchanges in progress finish, and Run
 // returns once the last one has.
 #pragma once
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -59,18 +66,22 @@ class ScoreServer {
 
  private:
   friend class Session;
+  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
   void Accept();
 
   ServiceOptions                 m_options;   // as given
   std::vector<GameCodec>         m_games;     // the games with their tables
   ScoreWriter*                   m_writer;    // not owned
-  boost::asio::io_context        m_io;        // all network work
-  boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket; its handlers and Stop's
-                                             // close run on its own strand
-  boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT, on the acceptor's strand
+  std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;  // one per network thread
+  std::vector<WorkGuard>         m_running;   // keeps every context running until Stop
+  size_t                         m_next = 0;  // context of the next connection; accept loop only
+  boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket, on m_contexts[0]; its
+                                             // handlers and Stop's close run on that thread
+  boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT, on m_contexts[0]
   ConnectionCounter              m_connections;
   TokenBuckets                   m_byAddress;  // requests per client address
   TokenBuckets                   m_byUser;     // submissions per user id
+  PenaltyBox                     m_penalties;  // addresses that sent oversized requests
   RefusalLog                     m_refusals;
   std::atomic<uint64_t>          m_stored{0};
 };

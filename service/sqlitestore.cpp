@@ -1,5 +1,14 @@
 // The embedded SQLite store (see sqlitestore.h). Statements are prepared
 // once at Open and reused for every batch.
+//
+// Checkpoints. Copying the write-ahead log back into the database file is
+// left to a thread of its own on a second connection, so a commit never
+// waits for it: after each commit SQLite reports the log's length, and past
+// kCheckpointFrames the checkpoint thread is woken. Its passive checkpoint
+// runs beside the writer's next commits; once it has caught up, the next
+// transaction starts the log from its beginning again. Should it fall far
+// behind (kInlineCheckpointFrames), the writer checkpoints itself, which
+// bounds the log.
 #include "service/sqlitestore.h"
 
 #include <fcntl.h>
@@ -7,14 +16,25 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
+
+const int kCheckpointFrames = 1000;         // log pages that wake the checkpoint thread
+const int kInlineCheckpointFrames = 10000;  // log pages past which the writer checkpoints itself
+const int kCacheKiB = 8192;                 // page cache of the writer's connection
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS best("
     "  game INTEGER NOT NULL, type INTEGER NOT NULL, user_id TEXT NOT NULL,"
     "  score INTEGER NOT NULL, achieved INTEGER NOT NULL,"
     "  PRIMARY KEY(game, type, user_id)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS best_rank ON best(game, type, score DESC, achieved, user_id);"
+    // No ranking index: the boards are read by ranking only at start (one
+    // pass over each board's rows), and an index would add a page write
+    // to every new best. Files made before drop theirs.
+    "DROP INDEX IF EXISTS best_rank;"
     "CREATE TABLE IF NOT EXISTS players("
     "  game INTEGER NOT NULL, user_id TEXT NOT NULL, name TEXT NOT NULL,"
     "  PRIMARY KEY(game, user_id)) WITHOUT ROWID;"
@@ -34,8 +54,11 @@ const char* const kStmtText[] = {
                         "ON CONFLICT(game, type, user_id) DO UPDATE SET score = excluded.score, "
                         "achieved = excluded.achieved WHERE excluded.score > best.score",
     // Batches arrive in `received` order, so the last write is the latest name.
+    // An unchanged name (the usual case) leaves its page clean, so it adds
+    // nothing to the log.
     /* STMT_PLAYER   */ "INSERT INTO players(game, user_id, name) VALUES(?1, ?2, ?3) "
-                        "ON CONFLICT(game, user_id) DO UPDATE SET name = excluded.name",
+                        "ON CONFLICT(game, user_id) DO UPDATE SET name = excluded.name "
+                        "WHERE excluded.name <> players.name",
     /* STMT_AUDIT    */ "INSERT INTO submissions(received, peer, game, user_id, name, version, mode, scores) "
                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
     /* STMT_BOARD    */ "SELECT b.user_id, p.name, b.score, b.achieved FROM best b "
@@ -70,17 +93,60 @@ class SqliteStore : public ScoreStore {
   bool Fail(std::string* error, const std::string& what);  // sets *error, returns false
   bool Run(Stmt s);                                         // steps a statement without rows
   bool Insert(const Submission& s);
+  static int OnCommitted(void* self, sqlite3* db, const char* name, int frames);  // the log hook
+  void Checkpoints();                                       // the checkpoint thread's loop
 
-  std::string   m_path;                    // the database file
-  int           m_lock = -1;               // descriptor holding the advisory lock
-  sqlite3*      m_db = nullptr;            // the connection
-  sqlite3_stmt* m_stmt[STMT_COUNT] = {};   // prepared at Open
+  std::string             m_path;                    // the database file
+  int                     m_lock = -1;               // descriptor holding the advisory lock
+  sqlite3*                m_db = nullptr;            // the writer's connection
+  sqlite3_stmt*           m_stmt[STMT_COUNT] = {};   // prepared at Open
+  sqlite3*                m_checkpointDb = nullptr;  // the checkpoint thread's connection
+  std::thread             m_checkpointer;            // runs Checkpoints
+  std::mutex              m_checkpointLock;          // guards the two flags below
+  std::condition_variable m_checkpointWake;          // a checkpoint is due, or closing
+  bool                    m_checkpointDue = false;   // set by the writer's commits
+  bool                    m_closing = false;         // set by the destructor
 };
 
 SqliteStore::~SqliteStore() {
+  if (m_checkpointer.joinable()) {
+    {
+      std::lock_guard<std::mutex> guard(m_checkpointLock);
+      m_closing = true;
+    }
+    m_checkpointWake.notify_one();
+    m_checkpointer.join();
+  }
+  if (m_checkpointDb) sqlite3_close(m_checkpointDb);
   for (sqlite3_stmt* s : m_stmt) sqlite3_finalize(s);
-  if (m_db) sqlite3_close(m_db);
+  if (m_db) sqlite3_close(m_db);  // the last connection checkpoints what is left
   if (m_lock >= 0) close(m_lock);  // releases the lock
+}
+
+int SqliteStore::OnCommitted(void* self, sqlite3* db, const char* name, int frames) {
+  SqliteStore* store = static_cast<SqliteStore*>(self);
+  if (frames >= kInlineCheckpointFrames) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (frames >= kCheckpointFrames) {
+    {
+      std::lock_guard<std::mutex> guard(store->m_checkpointLock);
+      store->m_checkpointDue = true;
+    }
+    store->m_checkpointWake.notify_one();
+  }
+  return SQLITE_OK;  // a failed checkpoint is retried after a later commit
+}
+
+void SqliteStore::Checkpoints() {
+  std::unique_lock<std::mutex> guard(m_checkpointLock);
+  while (true) {
+    m_checkpointWake.wait(guard, [&] { return m_checkpointDue || m_closing; });
+    if (m_closing) return;
+    m_checkpointDue = false;
+    guard.unlock();
+    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    guard.lock();
+  }
 }
 
 bool SqliteStore::Fail(std::string* error, const std::string& what) {
@@ -115,6 +181,15 @@ bool SqliteStore::Open(std::string* error) {
              std::string(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0))) == "wal";
   sqlite3_finalize(mode);
   if (!wal) return Fail(error, "the file system does not allow write-ahead logging");
+
+  const std::string tuning = "PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=-" + std::to_string(kCacheKiB) + ";";
+  sqlite3_exec(m_db, tuning.c_str(), nullptr, nullptr, nullptr);
+  if (sqlite3_open_v2(m_path.c_str(), &m_checkpointDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+      sqlite3_exec(m_checkpointDb, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Fail(error, "cannot open the checkpoint connection");
+  }
+  sqlite3_wal_hook(m_db, OnCommitted, this);
+  m_checkpointer = std::thread([this] { Checkpoints(); });
   for (int i = 0; i < STMT_COUNT; ++i) {
     if (sqlite3_prepare_v3(m_db, kStmtText[i], -1, SQLITE_PREPARE_PERSISTENT, &m_stmt[i], nullptr) !=
         SQLITE_OK) {
@@ -130,23 +205,24 @@ bool SqliteStore::Run(Stmt s) {
   return rc == SQLITE_DONE;
 }
 
+// Bound text stays alive until the statement has run: SQLITE_STATIC.
 bool SqliteStore::Insert(const Submission& s) {
   sqlite3_stmt* audit = m_stmt[STMT_AUDIT];
   const std::string scores = ScoresText(s);
   sqlite3_bind_int64(audit, 1, s.received);
-  sqlite3_bind_text(audit, 2, s.peer.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(audit, 2, s.peer.c_str(), -1, SQLITE_STATIC);
   sqlite3_bind_int(audit, 3, s.game);
-  sqlite3_bind_text(audit, 4, s.userId.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(audit, 5, s.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(audit, 4, s.userId.c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_text(audit, 5, s.name.c_str(), -1, SQLITE_STATIC);
   sqlite3_bind_int(audit, 6, s.version);
   sqlite3_bind_int(audit, 7, s.mode);
-  sqlite3_bind_text(audit, 8, scores.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(audit, 8, scores.c_str(), -1, SQLITE_STATIC);
   if (!Run(STMT_AUDIT)) return false;
 
   sqlite3_stmt* player = m_stmt[STMT_PLAYER];
   sqlite3_bind_int(player, 1, s.game);
-  sqlite3_bind_text(player, 2, s.userId.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(player, 3, s.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(player, 2, s.userId.c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_text(player, 3, s.name.c_str(), -1, SQLITE_STATIC);
   if (!Run(STMT_PLAYER)) return false;
 
   sqlite3_stmt* best = m_stmt[STMT_BEST];
@@ -154,7 +230,7 @@ bool SqliteStore::Insert(const Submission& s) {
     if (s.scores[t].score <= 0) continue;  // a zero makes no board row
     sqlite3_bind_int(best, 1, s.game);
     sqlite3_bind_int(best, 2, static_cast<int>(t) + 1);
-    sqlite3_bind_text(best, 3, s.userId.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(best, 3, s.userId.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_int64(best, 4, s.scores[t].score);
     sqlite3_bind_int64(best, 5, s.received);
     if (!Run(STMT_BEST)) return false;

@@ -11,7 +11,8 @@
 // One process owns the file: Open takes an exclusive advisory lock on it
 // (readers such as the sqlite3 shell are not blocked), so a second service
 // on the same file is refused and the in-memory boards stay exact.
-// Used by one thread at a time (the service's writer thread).
+// Used by one thread at a time (the service's writer thread); checkpoints
+// run on a thread and a connection of the store's own.
 #pragma once
 
 #include <memory>

@@ -37,6 +37,33 @@ std::unique_ptr<ScoreStore> OpenStore(const std::string& url, std::string* error
     if (!store->Open(error)) return nullptr;
     return store;
   }
-  *error = "unknown store \"" + url + "\" (expected sqlite:PATH or postgresql://...)";
+  *error = "unknown store \"" + StoreUrlForLog(url) + "\" (expected sqlite:PATH or postgresql://...)";
   return nullptr;
+}
+
+std::string StoreUrlForLog(const std::string& url) {
+  static const std::string kHidden = "***";
+  std::string out = url;
+  // The user part ends at the last "@" before the path; the password is
+  // what follows the first ":" within it.
+  const size_t scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const size_t start = scheme + 3;
+    const size_t pathAt = out.find_first_of("/?", start);
+    const size_t at = out.rfind('@', pathAt == std::string::npos ? std::string::npos : pathAt - 1);
+    if (at != std::string::npos && at >= start) {
+      const size_t colon = out.find(':', start);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, kHidden);
+    }
+  }
+  // Query parameters: "password=..." up to the next "&".
+  const size_t query = out.find('?');
+  for (size_t key = query; key != std::string::npos; key = out.find('&', key + 1)) {
+    static const std::string kKey = "password=";
+    if (out.compare(key + 1, kKey.size(), kKey) != 0) continue;
+    const size_t value = key + 1 + kKey.size();
+    const size_t end = out.find('&', value);
+    out.replace(value, (end == std::string::npos ? out.size() : end) - value, kHidden);
+  }
+  return out;
 }

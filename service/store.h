@@ -93,3 +93,8 @@ class ScoreStore {
 // Returns null and sets *error for an unknown scheme or a store that cannot
 // be opened. The returned store has been `Open`ed.
 std::unique_ptr<ScoreStore> OpenStore(const std::string& url, std::string* error);
+
+// `url` fit for a log line: the password of a URL's user part
+// ("scheme://user:SECRET@host") and the value of every "password=" query
+// parameter replaced by "***"; everything else as given.
+std::string StoreUrlForLog(const std::string& url);

@@ -15,17 +15,22 @@ ScoreWriter::ScoreWriter(ScoreStore* store, std::span<const GameConfig> games, i
 ScoreWriter::~ScoreWriter() { Stop(); }
 
 bool ScoreWriter::ReadBoards(int game, std::string* error) {
-  std::vector<std::vector<BoardEntry>>& boards = m_boards[game];
-  boards.resize(m_types[game]);
+  std::vector<std::vector<BoardEntry>> boards(m_types[game]);
   for (int t = 0; t < static_cast<int>(boards.size()); ++t) {
     if (!m_store->ReadBoard(game, t + 1, BOARD_SHOWN, &boards[t], error)) return false;
   }
+  m_boards[game] = std::move(boards);  // only a complete read replaces them
   return true;
+}
+
+void ScoreWriter::Encode(int game) {
+  m_replies[game] = std::make_shared<const std::string>(EncodeReply(m_boards[game]));
 }
 
 bool ScoreWriter::Start(std::string* error) {
   for (const auto& [game, types] : m_types) {
     if (!ReadBoards(game, error)) return false;
+    Encode(game);
   }
   m_thread = std::thread([this] { Run(); });
   return true;
@@ -40,11 +45,15 @@ int ScoreWriter::BoardEntries() const {
 }
 
 void ScoreWriter::Submit(Submission submission, Done done) {
+  bool wasEmpty;
   {
     std::lock_guard<std::mutex> guard(m_lock);
+    wasEmpty = m_queue.empty();
     m_queue.push_back({std::move(submission), std::move(done)});
   }
-  m_wake.notify_one();
+  // The thread waits only on an empty queue; one that is not empty is
+  // taken whole (up to a batch) as soon as the current commit ends.
+  if (wasEmpty) m_wake.notify_one();
 }
 
 void ScoreWriter::Stop() {
@@ -56,40 +65,49 @@ void ScoreWriter::Stop() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-void ScoreWriter::Apply(const Submission& s) {
+bool ScoreWriter::Apply(const Submission& s) {
+  bool changed = false;
   std::vector<std::vector<BoardEntry>>& boards = m_boards[s.game];
   for (size_t t = 0; t < s.scores.size() && t < boards.size(); ++t) {
     std::vector<BoardEntry>& board = boards[t];
     auto mine = std::find_if(board.begin(), board.end(),
                              [&](const BoardEntry& e) { return e.userId == s.userId; });
     if (mine != board.end()) {
-      mine->name = s.name;
+      if (mine->name != s.name) {
+        mine->name = s.name;
+        changed = true;
+      }
       if (s.scores[t].score > mine->score) {
         mine->score = s.scores[t].score;
         mine->achieved = s.received;
+        changed = true;
       }
     } else if (s.scores[t].score > 0) {
       const BoardEntry entry{s.userId, s.name, s.scores[t].score, s.received};
       if (static_cast<int>(board.size()) < BOARD_SHOWN || RanksBefore(entry, board.back())) {
         board.push_back(entry);
+        changed = true;
       }
     }
     std::sort(board.begin(), board.end(), RanksBefore);
     if (static_cast<int>(board.size()) > BOARD_SHOWN) board.resize(BOARD_SHOWN);
   }
+  return changed;
 }
 
 void ScoreWriter::Run() {
-  std::vector<Pending> batch;
-  std::vector<Submission> records;
+  std::vector<Submission> records;  // this batch, in queue order
+  std::vector<Done> dones;          // dones[i] answers records[i]
   while (true) {
     {
       std::unique_lock<std::mutex> guard(m_lock);
       m_wake.wait(guard, [&] { return !m_queue.empty() || m_stopping; });
       if (m_queue.empty()) return;  // stopping, and everything is answered
       const size_t n = std::min(m_queue.size(), static_cast<size_t>(m_batch));
-      batch.assign(std::make_move_iterator(m_queue.begin()),
-                   std::make_move_iterator(m_queue.begin() + n));
+      for (size_t i = 0; i < n; ++i) {
+        records.push_back(std::move(m_queue[i].submission));
+        dones.push_back(std::move(m_queue[i].done));
+      }
       m_queue.erase(m_queue.begin(), m_queue.begin() + n);
     }
     // Stamps strictly increase even if the clock steps back, so batch order
@@ -97,28 +115,34 @@ void ScoreWriter::Run() {
     const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    records.clear();
-    for (Pending& p : batch) {
+    for (Submission& s : records) {
       m_lastReceived = std::max(now, m_lastReceived + 1);
-      p.submission.received = m_lastReceived;
-      records.push_back(p.submission);
+      s.received = m_lastReceived;
     }
 
     std::string error;
-    bool stored = m_store->Commit(records, &error);
-    std::map<int, std::string> replies;  // game -> reply body after this batch
+    const bool stored = m_store->Commit(records, &error);
     if (stored) {
+      std::map<int, bool> changed;  // game -> its reply must be encoded again
       for (const Submission& s : records) {
-        if (!m_store->Shared()) Apply(s);
-        replies[s.game];
+        bool& c = changed[s.game];
+        c = Apply(s) || c;
       }
-      for (auto& [game, body] : replies) {
-        if (m_store->Shared() && !ReadBoards(game, &error)) stored = false;
-        body = EncodeReply(m_boards[game]);
+      for (auto& [game, c] : changed) {
+        if (m_store->Shared() && (ReadBoards(game, &error) || ReadBoards(game, &error))) {
+          c = true;
+        } else if (m_store->Shared()) {
+          // Committed is committed: answer with the last boards read, this
+          // batch applied to them above.
+          LogLine("boards not read back after a commit, replying with the last ones: " + error);
+        }
+        if (c) Encode(game);
       }
+    } else {
+      LogLine("store failed, " + std::to_string(records.size()) + " submissions refused: " + error);
     }
-    if (!stored) LogLine("store failed, " + std::to_string(batch.size()) + " submissions refused: " + error);
-    for (Pending& p : batch) p.done(stored, stored ? replies[p.submission.game] : std::string());
-    batch.clear();
+    for (size_t i = 0; i < records.size(); ++i) dones[i](stored, stored ? m_replies[records[i].game] : nullptr);
+    records.clear();
+    dones.clear();
   }
 }

@@ -9,6 +9,14 @@
 // back from the store when it is shared with other processes (so a reply
 // shows what any process committed before it).
 //
+// Replies. Each game's reply body is encoded once and shared by every
+// exchange that gets it; it is encoded again only when a commit changed one
+// of that game's boards. A submission that was committed is always answered
+// with a body: if reading the boards back fails, the read is tried once
+// more, and if that fails too the reply shows the last boards read with
+// this batch applied to them (it may lack what other processes committed
+// just now; the next read shows it).
+//
 // Why incremental is exact: scores on a board only rise. A submission
 // either improves an id already shown (update it in place), or puts a new
 // (score, time) pair in front of the fifth entry, or changes nothing shown:
@@ -23,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -34,9 +43,11 @@
 
 class ScoreWriter {
  public:
+  // A reply body, shared by every exchange answered with it.
+  using Body = std::shared_ptr<const std::string>;
   // stored: the submission is durable and `body` is the reply; false: the
-  // store failed and nothing of it was kept.
-  using Done = std::function<void(bool stored, const std::string& body)>;
+  // store failed, nothing of it was kept, and `body` is null.
+  using Done = std::function<void(bool stored, const Body& body)>;
 
   ScoreWriter(ScoreStore* store, std::span<const GameConfig> games, int batch);
   ~ScoreWriter();  // stops the thread if still running
@@ -57,12 +68,15 @@ class ScoreWriter {
   };
   void Run();
   bool ReadBoards(int game, std::string* error);  // replaces the game's boards from the store
-  void Apply(const Submission& s);                 // one committed submission into the boards
+  bool Apply(const Submission& s);                 // one committed submission into the boards;
+                                                   // true when a shown entry changed
+  void Encode(int game);                           // the game's reply body from its boards
 
   ScoreStore*                                       m_store;   // not owned
   std::map<int, int>                                m_types;   // game number -> game types
   int                                               m_batch;   // submissions per commit at most
   std::map<int, std::vector<std::vector<BoardEntry>>> m_boards;  // game -> type-1 -> top five; writer thread
+  std::map<int, Body>                               m_replies; // game -> reply body of m_boards; writer thread
   int64_t                                           m_lastReceived = 0;  // last stamp given
   std::mutex                                        m_lock;    // guards m_queue and m_stopping
   std::condition_variable                           m_wake;    // work arrived or stop asked

@@ -68,29 +68,52 @@ TEST_F(Service, BadRequestsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(Stored(), 0);
 }
 
-// A store whose disk is full: every commit fails.
-class FullDiskStore : public ScoreStore {
+// A store shared with other processes whose commits succeed or fail as
+// told, and whose boards can be read at start but not after a commit (the
+// database went away between the two).
+class BrokenStore : public ScoreStore {
  public:
+  explicit BrokenStore(bool commits) : m_commits(commits) {}
   bool Open(std::string*) override { return true; }
   bool Commit(std::span<const Submission>, std::string* error) override {
+    m_committed = m_commits;
     *error = "disk full";
-    return false;
+    return m_commits;
   }
-  bool ReadBoard(int, int, int, std::vector<BoardEntry>* out, std::string*) override {
+  bool ReadBoard(int, int, int, std::vector<BoardEntry>* out, std::string* error) override {
     out->clear();
-    return true;
+    *error = "connection lost";
+    return !m_committed;
   }
-  bool Shared() const override { return false; }
+  bool Shared() const override { return true; }
+
+ private:
+  bool m_commits;            // what every Commit returns
+  bool m_committed = false;  // a commit succeeded: reads fail from now on
 };
 
-TEST_F(Service, AFailedCommitIsAnswered503NotAcknowledged) {
-  RunningService service(options, std::make_unique<FullDiskStore>());
-  const RawReply r = Exchange(service.port(), GetRequest(TargetFor(ValidSubmission())));
-  EXPECT_EQ(r.status, 503) << r.text;
-  EXPECT_EQ(r.body.find("OnlineScores"), std::string::npos);
-  service.Stop();
-  EXPECT_EQ(service.server().Stored(), 0u);
-  EXPECT_EQ(service.server().RefusalCounts(), "store=1");
+// A failed commit is never acknowledged; a committed submission is never
+// reported as failed, even when the boards cannot be read back.
+TEST_F(Service, StoreFailuresAnswerWhatWasCommitted) {
+  const struct {
+    bool        commits;
+    int         status;
+    const char* body;     // the reply body starts so
+    uint64_t    stored;   // submissions answered 200
+    const char* refused;  // the refusal counts
+  } cases[] = {
+      {false, 503, "Service Unavailable", 0, "store=1"},
+      {true, 200, "OnlineScores{1{Alice        {120{1{", 1, "none"},
+  };
+  for (const auto& c : cases) {
+    RunningService service(options, std::make_unique<BrokenStore>(c.commits));
+    const RawReply r = Exchange(service.port(), GetRequest(TargetFor(ValidSubmission())));
+    EXPECT_EQ(r.status, c.status) << r.text;
+    EXPECT_EQ(r.body.rfind(c.body, 0), 0u) << r.body;
+    service.Stop();
+    EXPECT_EQ(service.server().Stored(), c.stored);
+    EXPECT_EQ(service.server().RefusalCounts(), c.refused);
+  }
 }
 
 TEST_F(Service, ASlowClientIsClosedAtTheDeadline) {
@@ -102,6 +125,22 @@ TEST_F(Service, ASlowClientIsClosedAtTheDeadline) {
   EXPECT_TRUE(r.connected);
   EXPECT_EQ(r.text, "");
   EXPECT_LT(took, 2.0);
+}
+
+// A client that keeps streaming headers past the limit is held unread at
+// its next connection; other addresses are served as usual.
+TEST_F(Service, AnAddressThatKeepsSendingOversizedHeadersIsHeldUnread) {
+  options.deadlineSeconds = 0.5;
+  RunningService service(options);
+  const std::string oversized = "GET /Scores.php HTTP/1.1\r\nX-Pad: " + std::string(5000, 'a') + "\r\n\r\n";
+  const char kOffender[] = "127.0.0.2";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(service.port(), oversized, 5, kOffender).status, 431) << i;
+  const std::string good = GetRequest(TargetFor(ValidSubmission()));
+  const RawReply held = Exchange(service.port(), good, 5, kOffender);
+  EXPECT_TRUE(held.connected);
+  EXPECT_EQ(held.text, "");
+  EXPECT_EQ(Exchange(service.port(), good).status, 200);
+  EXPECT_EQ(Stored(), 1);
 }
 
 TEST_F(Service, RateLimitsAnswer429WithRetryAfter) {

@@ -78,9 +78,13 @@ std::string RawReply::Header(const std::string& name) const {
   return text.substr(start, text.find("\r\n", start) - start);
 }
 
-RawReply Exchange(unsigned short port, const std::string& bytes, double timeoutSeconds) {
+RawReply Exchange(unsigned short port, const std::string& bytes, double timeoutSeconds, const char* source) {
   RawReply reply;
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

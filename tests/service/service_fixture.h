@@ -48,9 +48,10 @@ struct RawReply {
   std::string Header(const std::string& name) const;  // value of the first such header, "" if none
 };
 
-// Connects to 127.0.0.1:port, sends `bytes`, reads until the peer closes
-// or `timeoutSeconds` pass.
-RawReply Exchange(unsigned short port, const std::string& bytes, double timeoutSeconds = 5);
+// Connects from `source` (any loopback address) to 127.0.0.1:port, sends
+// `bytes`, reads until the peer closes or `timeoutSeconds` pass.
+RawReply Exchange(unsigned short port, const std::string& bytes, double timeoutSeconds = 5,
+                  const char* source = "127.0.0.1");
 // "GET <target> HTTP/1.0" with a Host header.
 std::string GetRequest(const std::string& target, const char* version = "HTTP/1.0");
 

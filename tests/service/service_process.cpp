@@ -16,6 +16,8 @@
 
 #include "tests/fixtures/child_process.h"
 
+extern char** environ;
+
 namespace {
 
 const double kStartSeconds = 20;
@@ -36,7 +38,8 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-bool ServiceProcess::Start(const std::vector<std::string>& args, const std::string& logPath, std::string* error) {
+bool ServiceProcess::Start(const std::vector<std::string>& args, const std::string& logPath, std::string* error,
+                           const std::vector<std::string>& environment) {
   Kill();
   const std::string program = TestBinDir() + "/huddlewick-scores";
   std::vector<std::string> argv = {program};
@@ -44,6 +47,17 @@ bool ServiceProcess::Start(const std::vector<std::string>& args, const std::stri
   std::vector<char*> cargs;
   for (std::string& a : argv) cargs.push_back(a.data());
   cargs.push_back(nullptr);
+  std::vector<std::string> env = environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& mine : environment) replaced = replaced || mine.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  std::vector<char*> cenv;
+  for (std::string& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
 
   const size_t logStart = ReadFile(logPath).size();  // earlier runs' lines stay
   int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -58,7 +72,7 @@ bool ServiceProcess::Start(const std::vector<std::string>& args, const std::stri
     if (null < 0 || dup2(null, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0) _exit(127);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);  // the parent ended before prctl
-    execv(cargs[0], cargs.data());
+    execve(cargs[0], cargs.data(), cenv.data());
     _exit(127);
   }
   close(log);

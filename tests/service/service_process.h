@@ -26,9 +26,11 @@ class ServiceProcess {
   ~ServiceProcess() { Kill(); }
 
   // Runs <bin>/huddlewick-scores with `args`, its log appended to
-  // `logPath`. False with the log's new text in *error if it ended or did
-  // not report its start in time.
-  bool Start(const std::vector<std::string>& args, const std::string& logPath, std::string* error);
+  // `logPath`, in this process's environment with each "NAME=value" of
+  // `environment` replacing NAME. False with the log's new text in *error
+  // if it ended or did not report its start in time.
+  bool Start(const std::vector<std::string>& args, const std::string& logPath, std::string* error,
+             const std::vector<std::string>& environment = {});
 
   // Sends `signal` and waits up to `seconds` for the exit: the wait status,
   // or -1 on timeout (then the child is killed with SIGKILL).

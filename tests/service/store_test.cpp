@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <random>
 
@@ -115,6 +117,28 @@ TEST_P(SqliteStoreTest, OneServiceOwnsTheFileAndBoardsComeBackAfterAReopen) {
   EXPECT_EQ(BoardText(*store, 3), "Ann=30 ");
 }
 
+// Commits that keep coming never let the write-ahead log grow without
+// bound: checkpoints copy it back while they go on. 200 batches of 64 new
+// players leave about 100 MB of log without any checkpoint.
+TEST_P(SqliteStoreTest, TheLogStaysBoundedWhileCommitsGoOn) {
+  std::unique_ptr<ScoreStore> store = Open();
+  std::mt19937 rng(11);
+  std::string error;
+  int64_t received = 0;
+  std::vector<Submission> batch;
+  for (int b = 0; b < 200; ++b) {
+    batch.clear();
+    for (int i = 0; i < 64; ++i) {
+      char id[18];
+      std::snprintf(id, sizeof id, "20261212%09u", static_cast<unsigned>(rng() % 1000000000));
+      const int64_t score = 1 + rng() % 1000000;
+      batch.push_back(Make(id, "Player       ", {score, score / 2, score / 3}, ++received));
+    }
+    ASSERT_TRUE(store->Commit(batch, &error)) << error;
+  }
+  EXPECT_LT(std::filesystem::file_size(url.substr(7) + "-wal"), 45u * 1000 * 1000);
+}
+
 // Random submissions in batches through the writer: after every batch the
 // reply it hands out equals the boards read back from the store.
 TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
@@ -136,7 +160,7 @@ TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
       for (SubmittedScore& p : s.scores) p.score = rng() % 4 == 0 ? 0 : 10 * (rng() % 15);
       auto done = std::make_shared<std::promise<std::string>>();
       replies.push_back(done->get_future());
-      writer.Submit(s, [done](bool stored, const std::string& body) { done->set_value(stored ? body : "failed"); });
+      writer.Submit(s, [done](bool stored, const ScoreWriter::Body& body) { done->set_value(stored ? *body : "failed"); });
     }
     std::string last;
     for (auto& r : replies) last = r.get();
@@ -146,6 +170,24 @@ TEST_P(StoreRules, WriterBoardsMatchTheStoreAfterEveryBatch) {
     ASSERT_EQ(last, EncodeReply(boards)) << "round " << round;
   }
   writer.Stop();
+}
+
+// The start line names the store by its URL: passwords never reach the log.
+TEST(StoreUrlForLog, HidesPasswordsOnly) {
+  const struct {
+    const char* url;
+    const char* logged;
+  } cases[] = {
+      {"sqlite:/home/ann/.local/share/huddlewick/scores.db", "sqlite:/home/ann/.local/share/huddlewick/scores.db"},
+      {"postgresql://scores:hunter2@db.example:5432/scores", "postgresql://scores:***@db.example:5432/scores"},
+      {"postgres://scores:p@ss:w0rd@db/scores?sslmode=require", "postgres://scores:***@db/scores?sslmode=require"},
+      {"postgresql://scores@db/scores?sslmode=require&password=hunter2&connect_timeout=3",
+       "postgresql://scores@db/scores?sslmode=require&password=***&connect_timeout=3"},
+      {"postgresql://scores@/scores?password=hunter2", "postgresql://scores@/scores?password=***"},
+      {"postgresql:///scores?host=/run/postgresql", "postgresql:///scores?host=/run/postgresql"},
+      {"postgresql://db/mail@home", "postgresql://db/mail@home"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoreUrlForLog(c.url), c.logged) << c.url;
 }
 
 const StoreKindUnderTest kSqlite{"sqlite", SqliteUrl};
