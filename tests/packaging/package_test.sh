@@ -48,8 +48,8 @@ huddlewick usr/lib/huddlewick/huddlewick-desktop
 huddlewick usr/lib/huddlewick/data/zeto_font.png
 huddlewick usr/lib/huddlewick/data/504/gfx.png
 huddlewick usr/lib/huddlewick/data/504/sfx/Wandering.ogg
-huddlewick usr/share/applications/net.huddlewick.Huddlewick.desktop
-huddlewick usr/share/metainfo/net.huddlewick.Huddlewick.metainfo.xml
+huddlewick usr/share/applications/net.huddlewick.huddlewick.desktop
+huddlewick usr/share/metainfo/net.huddlewick.huddlewick.metainfo.xml
 huddlewick usr/share/icons/hicolor/16x16/apps/huddlewick.png
 huddlewick usr/share/icons/hicolor/512x512/apps/huddlewick.png
 huddlewick usr/share/doc/huddlewick/copyright
@@ -76,13 +76,13 @@ LIST
   ;;
 
 files)
-  desktop=$root/usr/share/applications/net.huddlewick.Huddlewick.desktop
+  desktop=$root/usr/share/applications/net.huddlewick.huddlewick.desktop
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
   grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "desktop entry categories"
   grep -qx 'Exec=/usr/lib/huddlewick/huddlewick-desktop' "$desktop" ||
     fail "the desktop entry does not start the installed launcher"
   appstreamcli validate --no-net --pedantic \
-    "$root/usr/share/metainfo/net.huddlewick.Huddlewick.metainfo.xml" || fail "appstreamcli validate"
+    "$root/usr/share/metainfo/net.huddlewick.huddlewick.metainfo.xml" || fail "appstreamcli validate"
   for png in "$root"/usr/share/icons/hicolor/*/apps/huddlewick.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")
     got=$(identify -format '%wx%h' "$png")
@@ -92,9 +92,12 @@ files)
   unit=$root/usr/lib/systemd/system/huddlewick-scores.service
   grep -qx 'ExecStart=/usr/bin/huddlewick-scores --listen 127.0.0.1:8504 --store sqlite:/var/lib/huddlewick/scores.db' "$unit" ||
     fail "the unit does not start the installed service on /var/lib/huddlewick"
-  if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify --root="$root" "$unit" || fail "systemd-analyze verify"
-  fi
+  # systemd checks the unit as installed, its program looked up in the
+  # unpacked root (the machine has none of its own).
+  check=$(mktemp -d)
+  sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$unit" >"$check/huddlewick-scores.service"
+  systemd-analyze verify --man=no "$check/huddlewick-scores.service" || fail "systemd-analyze verify"
+  rm -rf "$check"
   # Off by default: no enabling link is shipped.
   if grep -q 'wants/' "$work/files-huddlewick-scores.txt"; then fail "the unit is enabled"; fi
   ;;

@@ -1,0 +1,398 @@
+// test-label: xvfb serial
+// End to end, grouped by what a player does: the real huddlewick binary on
+// the X display, driven with keys and the mouse through xdotool (the shared
+// fixture, tests/fixtures/game_driver.h). Every session keeps its
+// screenshots in <build>/test-output/e2e-session-*.png.
+//
+// A screen is told by what only it draws: the main menu's olive and brown
+// panel over most of the window, the game's green ledge; the options and
+// the name entry by the save they write when left; quitting by the exit
+// status. Each session starts a fresh game in a scratch folder and talks to
+// no score service.
+//
+// Time: each session takes 10 to 30 s.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/child_process.h"
+#include "tests/fixtures/game_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::SaveFields;
+using e2e::Shot;
+using e2e::Sleep;
+
+// Save-text field of settings entry e (the settings start at field 1).
+int SettingField(int e) { return 1 + e; }
+const int kMusic = 0, kSfx = 1, kFrameRate = 22;  // settings entries
+const int kFirstNameField = 203;                  // name code 0 (character - 32)
+
+// The main menu's button page: the panel's two halves cover the window.
+bool IsMenu(const Shot& s) {
+  return s.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; }) > 0.3;
+}
+// The game: the ledge's light green grass across the window.
+bool IsGame(const Shot& s) {
+  auto grass = [](int r, int g, int b) { return g > 170 && g > r + 40 && g > b + 60; };
+  return s.Count(0, 126, 800, 142, grass) > s.Count(0, 126, 800, 142, [](int, int, int) {
+    return true;
+  }) / 2;
+}
+// The paddle of the pause toy and the in-game score line share this green.
+bool IsToyGreen(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 60; }
+
+class PlayerSession : public e2e::GameTest {
+ protected:
+  fs::path Save() const { return dir / ".kavrinstate"; }
+  // Main-menu rows (virtual units): the buttons start at y 400, 40 apart,
+  // left-aligned at x 200; a click a little into the label hits it.
+  static double RowY(int row) { return 400 + 40 * row; }
+  void ClickRow(int row) { Click(240, RowY(row)); }
+  // Quits with F4, expecting status 0.
+  void QuitWithF4() {
+    ASSERT_TRUE(game.Running()) << Log();
+    Key("F4");
+    EXPECT_EQ(game.Wait(10), 0) << Log();
+  }
+  // From the main menu: a game of "Normal", running once this returns.
+  void StartNormalGame() {
+    Key("Return");
+    Sleep(0.6);
+    Key("Return");
+    Sleep(1.5);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Menu navigation, by keys and by mouse
+// ---------------------------------------------------------------------------
+
+// One scripted step: a key, or a click on virtual (x, y).
+struct Step {
+  std::string key;  // empty for a click
+  double x = 0, y = 0;
+};
+Step K(const std::string& key) { return {key}; }
+Step C(double x, double y) { return {"", x, y}; }
+Step Row(int row) { return C(240, 400 + 40 * row); }
+
+enum class Ends { Menu, Game, Exited };
+
+struct MenuCase {
+  const char* name;
+  std::vector<Step> steps;
+  Ends ends;          // what the window shows afterwards
+  bool saves;         // whether the session wrote the save
+};
+
+class MenuNavigation : public PlayerSession, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuNavigation, ReachesItsScreen) {
+  const MenuCase& c = GetParam();
+  ASSERT_TRUE(Launch());
+  ASSERT_TRUE(IsMenu(Screenshot(std::string("session-") + c.name + "-start")))
+      << "no main menu at the start";
+  for (const Step& step : c.steps) {
+    if (!game.Running()) break;
+    if (step.key.empty()) {
+      Click(step.x, step.y);
+    } else {
+      Key(step.key);
+    }
+    Sleep(0.7);  // a page change slides for half a second
+  }
+  if (c.ends == Ends::Exited) {
+    EXPECT_EQ(game.Wait(10), 0) << Log();
+  } else {
+    Sleep(0.8);
+    Shot end = Screenshot(std::string("session-") + c.name);
+    EXPECT_EQ(IsMenu(end), c.ends == Ends::Menu) << "the main menu's panel";
+    EXPECT_EQ(IsGame(end), c.ends == Ends::Game) << "the game's ledge";
+    QuitWithF4();
+  }
+  EXPECT_EQ(fs::exists(Save()), c.saves) << "the save file";
+}
+
+// Rows of the main menu: 0 Start Game, 1 Name, 2 Options, 3 Credits, 4 Quit.
+// A click on a row that is not the cursor's only selects it; a second
+// click activates it. The difficulty list opens on "Normal" (items at y
+// 456, 504, 552), its back button sits at (64, 64).
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, MenuNavigation,
+    ::testing::Values(
+        MenuCase{"keys-start-easy", {K("Return"), K("Up"), K("Return")}, Ends::Game, false},
+        MenuCase{"mouse-start-hard", {Row(0), C(240, 552), C(240, 552)}, Ends::Game, false},
+        MenuCase{"keys-difficulty-back", {K("Return"), K("Escape")}, Ends::Menu, false},
+        MenuCase{"mouse-difficulty-back", {Row(0), C(64, 64)}, Ends::Menu, false},
+        MenuCase{"keys-options-back", {K("Down"), K("Down"), K("Return"), K("Return")}, Ends::Menu,
+                 true},
+        MenuCase{"mouse-options-back", {Row(2), Row(2), K("Escape")}, Ends::Menu, true},
+        MenuCase{"keys-credits-back", {K("Up"), K("Down"), K("Down"), K("Down"), K("Return"),
+                                       K("Escape")},
+                 Ends::Menu, false},
+        MenuCase{"mouse-credits-back", {Row(3), Row(3), C(400, 300)}, Ends::Menu, false},
+        MenuCase{"keys-name-entry-back", {K("Down"), K("Return"), K("Return")}, Ends::Menu, true},
+        MenuCase{"keys-quit", {K("Down"), K("Down"), K("Down"), K("Down"), K("Return")},
+                 Ends::Exited, false},
+        MenuCase{"mouse-quit", {Row(4), Row(4)}, Ends::Exited, false}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = ch == '-' ? '_' : ch;
+      return name;
+    });
+
+// ---------------------------------------------------------------------------
+// Options, the frame-rate line and the name: kept across a restart
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
+  ASSERT_TRUE(Launch());
+  Shot plain = Screenshot("session-restart-menu");
+  // F1 shows the frame-rate line at the bottom left.
+  Key("F1");
+  Sleep(0.5);
+  Shot withRate = Screenshot("session-restart-framerate");
+  EXPECT_GT(e2e::ChangedShare(withRate, plain, 8, 540, 400, 590), 0.01) << "no frame-rate line";
+
+  // Options opened and left at once: the save holds the defaults (and F1's
+  // choice).
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  Sleep(0.8);
+  Key("Return");  // the cursor starts on "Back"
+  Sleep(0.5);
+  std::vector<std::string> defaults = SaveFields(Save());
+  ASSERT_EQ(defaults.size(), 10534u) << "no save after the options";
+  EXPECT_EQ(defaults[SettingField(kFrameRate)], "1");
+
+  // Again: SFX three steps down, music two, then "Back".
+  Key("Down");
+  Key("Down");
+  Key("Return");
+  Sleep(0.8);
+  for (const char* key : {"Down", "Down", "Left", "Left", "Left", "Down", "Left", "Left", "Up",
+                          "Up", "Up"}) {
+    Key(key);
+    Sleep(0.15);
+  }
+  Key("Return");
+  Sleep(0.5);
+  std::vector<std::string> changed = SaveFields(Save());
+  ASSERT_EQ(changed.size(), 10534u);
+  int sfx = std::max(0, std::stoi(defaults[SettingField(kSfx)]) - 3);
+  int music = std::max(0, std::stoi(defaults[SettingField(kMusic)]) - 2);
+  EXPECT_EQ(changed[SettingField(kSfx)], std::to_string(sfx));
+  EXPECT_EQ(changed[SettingField(kMusic)], std::to_string(music));
+  EXPECT_NE(changed[SettingField(kSfx)] + changed[SettingField(kMusic)],
+            defaults[SettingField(kSfx)] + defaults[SettingField(kMusic)])
+      << "the options changed nothing";
+
+  // A name: one letter up from the default "Name" makes "Oame".
+  EnterName();
+  std::vector<std::string> named = SaveFields(Save());
+  ASSERT_EQ(named.size(), 10534u);
+  EXPECT_EQ(named[kFirstNameField], std::to_string('O' - 32));
+  QuitWithF4();
+
+  // The restarted game shows the frame-rate line from the start, and
+  // leaving its options writes back what it loaded.
+  ASSERT_TRUE(Launch());
+  Shot restarted = Screenshot("session-restart-again");
+  EXPECT_GT(e2e::ChangedShare(restarted, plain, 8, 540, 400, 590), 0.01)
+      << "the frame-rate line is gone after the restart";
+  Key("Down");
+  Key("Return");  // the name row keeps no cursor: the page starts on row 0
+  Sleep(0.8);
+  // (the name screen saves on leaving without a change, too)
+  Key("Return");
+  Sleep(0.5);
+  std::vector<std::string> again = SaveFields(Save());
+  ASSERT_EQ(again.size(), 10534u);
+  for (int field : {SettingField(kSfx), SettingField(kMusic), SettingField(kFrameRate),
+                    kFirstNameField}) {
+    EXPECT_EQ(again[field], named[field]) << "field " << field;
+  }
+  QuitWithF4();
+}
+
+// ---------------------------------------------------------------------------
+// Hot keys: F11 fullscreen and back, F2 screenshot mode
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerSession, F11SwitchesToFullscreenAndBack) {
+  ASSERT_TRUE(Launch());
+  int screenW = 0, screenH = 0;
+  {
+    std::string size = e2e::Tool({"xdotool", "getdisplaygeometry"});
+    ASSERT_EQ(sscanf(size.c_str(), "%d %d", &screenW, &screenH), 2) << size;
+  }
+  Key("F11");
+  Sleep(1.5);
+  ReadGeometry();
+  EXPECT_EQ(ww, screenW);
+  EXPECT_EQ(wh, screenH);
+  Shot full = Screenshot("session-fullscreen");
+  EXPECT_TRUE(IsMenu(full)) << "the menu is not drawn over the whole screen";
+
+  Key("F11");
+  Sleep(1.5);
+  ReadGeometry();
+  EXPECT_EQ(ww, 640);
+  EXPECT_EQ(wh, 480);
+  EXPECT_TRUE(IsMenu(Screenshot("session-windowed-again")));
+  QuitWithF4();
+}
+
+TEST_F(PlayerSession, F2HidesTheScoreLineInAGame) {
+  ASSERT_TRUE(Launch());
+  StartNormalGame();
+  auto scoreLine = [](const Shot& s) { return s.Count(340, 0, 460, 34, IsToyGreen); };
+  Shot shown = Screenshot("session-f2-before");
+  ASSERT_TRUE(IsGame(shown));
+  EXPECT_GT(scoreLine(shown), 15) << "no score line";
+  Key("F2");
+  Sleep(0.4);
+  Shot hidden = Screenshot("session-f2-hidden");
+  EXPECT_TRUE(IsGame(hidden));
+  EXPECT_LT(scoreLine(hidden), 5) << "the score line stays in screenshot mode";
+  Key("F2");
+  Sleep(0.4);
+  EXPECT_GT(scoreLine(Screenshot("session-f2-shown-again")), 15);
+  QuitWithF4();
+}
+
+// ---------------------------------------------------------------------------
+// The pause screen's toy
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerSession, PauseToyTurnsItsPaddleAndResumeGoesBackToTheGame) {
+  ASSERT_TRUE(Launch());
+  StartNormalGame();
+  Key("Escape");
+  Sleep(0.8);
+  // The paddle: green dots on a ring of radius 196 around (544, 300).
+  double before = -1, after = -1;
+  Shot paused = Screenshot("session-pause");
+  long dots = paused.Count(340, 96, 750, 504, IsToyGreen, &before);
+  EXPECT_GT(dots, 50) << "no paddle on the pause screen";
+  Key("Left", 1.0);
+  Shot turned = Screenshot("session-pause-turned");
+  turned.Count(340, 96, 750, 504, IsToyGreen, &after);
+  EXPECT_GT(std::abs(after - before) + turned.Changed(paused, 340, 96, 750, 504, e2e::Unlike) / 1e3,
+            5)
+      << "holding left did not move the paddle";
+  // The cursor starts on "Resume".
+  Key("Return");
+  Sleep(0.8);
+  Shot resumed = Screenshot("session-resumed");
+  EXPECT_TRUE(IsGame(resumed));
+  EXPECT_LT(resumed.Count(340, 96, 750, 504, IsToyGreen), dots / 4) << "the toy is still shown";
+  QuitWithF4();
+}
+
+// ---------------------------------------------------------------------------
+// Ways out
+// ---------------------------------------------------------------------------
+
+TEST_F(PlayerSession, TheCloseButtonEndsWithStatusZero) {
+  ASSERT_TRUE(Launch());
+  // What the window manager sends when its close button is pressed.
+  e2e::Tool({TestBinDir() + "/xclient", "close", window});
+  EXPECT_EQ(game.Wait(10), 0) << Log();
+}
+
+// ---------------------------------------------------------------------------
+// Rough machines: no sound device, missing files, a read-only folder
+// ---------------------------------------------------------------------------
+
+enum class Setup {
+  None,          // the build's game and data as they are
+  MissingFiles,  // a copy of the game whose data lacks one image and one sound
+  ReadOnly,      // started in a folder it cannot write to
+};
+
+struct RoughCase {
+  const char* name;
+  std::vector<std::string> env;
+  Setup setup;
+};
+
+class RoughMachine : public PlayerSession, public ::testing::WithParamInterface<RoughCase> {};
+
+// The game reaches its menu, leaves the options (which saves), plays a game
+// through the pause screen (its rings, its sounds) and quits with status 0,
+// printing no error on the way.
+TEST_P(RoughMachine, GamePlaysOn) {
+  const RoughCase& c = GetParam();
+  std::string exe;
+  fs::path where = dir;
+  int runAs = -1;
+  if (c.setup == Setup::MissingFiles) {
+    // The data folder is found beside the executable: a copy of both.
+    fs::path copy = dir / "copy";
+    fs::create_directories(copy);
+    fs::copy_file(TestBinDir() + "/huddlewick", copy / "huddlewick");
+    fs::copy(TestBinDir() + "/data", copy / "data", fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(copy / "data/common/circle.png"));  // the pause screen's rings
+    ASSERT_TRUE(fs::remove(copy / "data/common/098.wav"));     // the cursor's click
+    exe = (copy / "huddlewick").string();
+  } else if (c.setup == Setup::ReadOnly) {
+    where = dir / "read-only";
+    fs::create_directories(where);
+    fs::permissions(where, fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    // Root writes anywhere: the game then runs as nobody, who cannot.
+    if (geteuid() == 0) runAs = 65534;
+  }
+  ASSERT_TRUE(Launch(c.env, exe, where, runAs));
+  std::string name = std::string("session-") + c.name;
+  EXPECT_TRUE(IsMenu(Screenshot(name + "-menu"))) << "no menu";
+
+  Key("Down");
+  Key("Down");
+  Key("Return");  // the options
+  Sleep(0.8);
+  Key("Return");  // "Back": saves
+  Sleep(0.5);
+  ASSERT_TRUE(game.Running()) << Log();
+  EXPECT_EQ(fs::exists(where / ".kavrinstate"), c.setup != Setup::ReadOnly);
+
+  Key("Up");
+  Key("Up");
+  StartNormalGame();
+  EXPECT_TRUE(IsGame(Screenshot(name + "-game"))) << "no game";
+  Key("Escape");
+  Sleep(0.8);
+  Screenshot(name + "-pause");
+  Key("Down");  // a cursor move plays its click
+  Key("Up");
+  Key("Return");
+  Sleep(0.8);
+  EXPECT_TRUE(IsGame(Screenshot(name + "-resumed"))) << "no game after the pause";
+  QuitWithF4();
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, RoughMachine,
+    ::testing::Values(
+        // No OpenAL backend can open a device.
+        RoughCase{"no-sound-device", {"ALSOFT_DRIVERS=no-such-driver"}, Setup::None},
+        RoughCase{"missing-image-and-sound", {}, Setup::MissingFiles},
+        RoughCase{"read-only-folder", {}, Setup::ReadOnly}),
+    [](const ::testing::TestParamInfo<RoughCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = ch == '-' ? '_' : ch;
+      return name;
+    });
+
+}  // namespace
