@@ -46,6 +46,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Shot;
+using e2e::Sleep;
+using e2e::Tool;
+using e2e::Unlike;
 
 // Games played until one scores, the time they may take together, and the
 // wait for the hug that ends the scoring game (the test's time limit is
@@ -77,13 +81,7 @@ bool IsBanner(const Shot& shot) {
   return shot.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }) > 0.4;
 }
 
-using e2e::GameTest;
-using e2e::Shot;
-using e2e::Sleep;
-using e2e::Tool;
-using e2e::Unlike;
-
-class EndToEnd : public GameTest {};
+class EndToEnd : public e2e::GameTest {};
 
 // A "{"-separated text's items.
 std::vector<std::string> Items(const std::string& text) {

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,6 @@ bool IsToyGreen(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 6
 class PlayerSession : public e2e::GameTest {
  protected:
   fs::path Save() const { return dir / ".kavrinstate"; }
-  // Main-menu rows (virtual units): the buttons start at y 400, 40 apart,
-  // left-aligned at x 200; a click a little into the label hits it.
-  static double RowY(int row) { return 400 + 40 * row; }
-  void ClickRow(int row) { Click(240, RowY(row)); }
   // Quits with F4, expecting status 0.
   void QuitWithF4() {
     ASSERT_TRUE(game.Running()) << Log();
@@ -81,6 +79,8 @@ struct Step {
 };
 Step K(const std::string& key) { return {key}; }
 Step C(double x, double y) { return {"", x, y}; }
+// Main-menu row: the buttons start at y 400, 40 apart, left-aligned at x
+// 200; a click a little into the label hits it.
 Step Row(int row) { return C(240, 400 + 40 * row); }
 
 enum class Ends { Menu, Game, Exited };
@@ -88,9 +88,11 @@ enum class Ends { Menu, Game, Exited };
 struct MenuCase {
   const char* name;
   std::vector<Step> steps;
-  Ends ends;          // what the window shows afterwards
-  bool saves;         // whether the session wrote the save
+  int away;    // after this many steps the menu's button page must be gone (0: no check)
+  Ends ends;   // what the window shows after all of them
+  bool saves;  // whether the session wrote the save
 };
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuNavigation : public PlayerSession, public ::testing::WithParamInterface<MenuCase> {};
 
@@ -99,14 +101,18 @@ TEST_P(MenuNavigation, ReachesItsScreen) {
   ASSERT_TRUE(Launch());
   ASSERT_TRUE(IsMenu(Screenshot(std::string("session-") + c.name + "-start")))
       << "no main menu at the start";
-  for (const Step& step : c.steps) {
-    if (!game.Running()) break;
+  for (size_t i = 0; i < c.steps.size() && game.Running(); ++i) {
+    const Step& step = c.steps[i];
     if (step.key.empty()) {
       Click(step.x, step.y);
     } else {
       Key(step.key);
     }
     Sleep(0.7);  // a page change slides for half a second
+    if (static_cast<int>(i) + 1 == c.away) {
+      EXPECT_FALSE(IsMenu(Screenshot(std::string("session-") + c.name + "-away")))
+          << "still on the main menu's buttons after step " << c.away;
+    }
   }
   if (c.ends == Ends::Exited) {
     EXPECT_EQ(game.Wait(10), 0) << Log();
@@ -122,26 +128,27 @@ TEST_P(MenuNavigation, ReachesItsScreen) {
 
 // Rows of the main menu: 0 Start Game, 1 Name, 2 Options, 3 Credits, 4 Quit.
 // A click on a row that is not the cursor's only selects it; a second
-// click activates it. The difficulty list opens on "Normal" (items at y
-// 456, 504, 552), its back button sits at (64, 64).
+// click activates it. The difficulty list opens on "Normal" (items at
+// (360, 456), (360, 504), (360, 552)), its back button sits at (64, 64).
 INSTANTIATE_TEST_SUITE_P(
     Sessions, MenuNavigation,
     ::testing::Values(
-        MenuCase{"keys-start-easy", {K("Return"), K("Up"), K("Return")}, Ends::Game, false},
-        MenuCase{"mouse-start-hard", {Row(0), C(240, 552), C(240, 552)}, Ends::Game, false},
-        MenuCase{"keys-difficulty-back", {K("Return"), K("Escape")}, Ends::Menu, false},
-        MenuCase{"mouse-difficulty-back", {Row(0), C(64, 64)}, Ends::Menu, false},
-        MenuCase{"keys-options-back", {K("Down"), K("Down"), K("Return"), K("Return")}, Ends::Menu,
-                 true},
-        MenuCase{"mouse-options-back", {Row(2), Row(2), K("Escape")}, Ends::Menu, true},
-        MenuCase{"keys-credits-back", {K("Up"), K("Down"), K("Down"), K("Down"), K("Return"),
-                                       K("Escape")},
+        MenuCase{"keys-start-easy", {K("Return"), K("Up"), K("Return")}, 1, Ends::Game, false},
+        MenuCase{"mouse-start-hard", {Row(0), C(360, 552), C(360, 552)}, 1, Ends::Game, false},
+        MenuCase{"keys-difficulty-back", {K("Return"), K("Escape")}, 1, Ends::Menu, false},
+        MenuCase{"mouse-difficulty-back", {Row(0), C(64, 64)}, 1, Ends::Menu, false},
+        MenuCase{"keys-options-back", {K("Down"), K("Down"), K("Return"), K("Return")}, 3,
+                 Ends::Menu, true},
+        MenuCase{"mouse-options-back", {Row(2), Row(2), K("Escape")}, 2, Ends::Menu, true},
+        MenuCase{"keys-credits-back",
+                 {K("Up"), K("Down"), K("Down"), K("Down"), K("Return"), K("Escape")}, 5,
                  Ends::Menu, false},
-        MenuCase{"mouse-credits-back", {Row(3), Row(3), C(400, 300)}, Ends::Menu, false},
-        MenuCase{"keys-name-entry-back", {K("Down"), K("Return"), K("Return")}, Ends::Menu, true},
-        MenuCase{"keys-quit", {K("Down"), K("Down"), K("Down"), K("Down"), K("Return")},
+        MenuCase{"mouse-credits-back", {Row(3), Row(3), C(400, 300)}, 2, Ends::Menu, false},
+        MenuCase{"keys-name-entry-back", {K("Down"), K("Return"), K("Return")}, 2, Ends::Menu,
+                 true},
+        MenuCase{"keys-quit", {K("Down"), K("Down"), K("Down"), K("Down"), K("Return")}, 0,
                  Ends::Exited, false},
-        MenuCase{"mouse-quit", {Row(4), Row(4)}, Ends::Exited, false}),
+        MenuCase{"mouse-quit", {Row(4), Row(4)}, 0, Ends::Exited, false}),
     [](const ::testing::TestParamInfo<MenuCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name) ch = ch == '-' ? '_' : ch;
@@ -173,16 +180,17 @@ TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
   ASSERT_EQ(defaults.size(), 10534u) << "no save after the options";
   EXPECT_EQ(defaults[SettingField(kFrameRate)], "1");
 
-  // Again: SFX three steps down, music two, then "Back".
-  Key("Down");
-  Key("Down");
+  // Again (the menu's cursor stayed on "Options"): SFX three steps down,
+  // music two, then "Back".
   Key("Return");
   Sleep(0.8);
+
   for (const char* key : {"Down", "Down", "Left", "Left", "Left", "Down", "Left", "Left", "Up",
                           "Up", "Up"}) {
     Key(key);
     Sleep(0.15);
   }
+  Screenshot("session-restart-options");
   Key("Return");
   Sleep(0.5);
   std::vector<std::string> changed = SaveFields(Save());
@@ -196,6 +204,8 @@ TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
       << "the options changed nothing";
 
   // A name: one letter up from the default "Name" makes "Oame".
+  Key("Up");
+  Key("Up");
   EnterName();
   std::vector<std::string> named = SaveFields(Save());
   ASSERT_EQ(named.size(), 10534u);
@@ -234,9 +244,10 @@ TEST_F(PlayerSession, F11SwitchesToFullscreenAndBack) {
     std::string size = e2e::Tool({"xdotool", "getdisplaygeometry"});
     ASSERT_EQ(sscanf(size.c_str(), "%d %d", &screenW, &screenH), 2) << size;
   }
+  // Each switch opens a new window.
   Key("F11");
   Sleep(1.5);
-  ReadGeometry();
+  ASSERT_TRUE(FindWindow(game));
   EXPECT_EQ(ww, screenW);
   EXPECT_EQ(wh, screenH);
   Shot full = Screenshot("session-fullscreen");
@@ -244,7 +255,7 @@ TEST_F(PlayerSession, F11SwitchesToFullscreenAndBack) {
 
   Key("F11");
   Sleep(1.5);
-  ReadGeometry();
+  ASSERT_TRUE(FindWindow(game));
   EXPECT_EQ(ww, 640);
   EXPECT_EQ(wh, 480);
   EXPECT_TRUE(IsMenu(Screenshot("session-windowed-again")));
@@ -278,23 +289,26 @@ TEST_F(PlayerSession, PauseToyTurnsItsPaddleAndResumeGoesBackToTheGame) {
   StartNormalGame();
   Key("Escape");
   Sleep(0.8);
-  // The paddle: green dots on a ring of radius 196 around (544, 300).
-  double before = -1, after = -1;
+  // The paddle: 33 green dots on a ring of radius 196 around (544, 300),
+  // first at its top, over the ledge. Held left turns it four degrees an
+  // update, out of the ledge's band into the box below it, where only the
+  // small ball shares its green.
+  const double x0 = 340, y0 = 150, x1 = 750, y1 = 504;
+  auto toyMoved = [](const unsigned char* p, const unsigned char* q) {
+    return IsToyGreen(p[0], p[1], p[2]) != IsToyGreen(q[0], q[1], q[2]);
+  };
   Shot paused = Screenshot("session-pause");
-  long dots = paused.Count(340, 96, 750, 504, IsToyGreen, &before);
-  EXPECT_GT(dots, 50) << "no paddle on the pause screen";
   Key("Left", 1.0);
   Shot turned = Screenshot("session-pause-turned");
-  turned.Count(340, 96, 750, 504, IsToyGreen, &after);
-  EXPECT_GT(std::abs(after - before) + turned.Changed(paused, 340, 96, 750, 504, e2e::Unlike) / 1e3,
-            5)
-      << "holding left did not move the paddle";
+  EXPECT_GT(turned.Changed(paused, x0, y0, x1, y1, toyMoved), 800)
+      << "holding left did not turn the paddle";
+  long toy = turned.Count(x0, y0, x1, y1, IsToyGreen);
   // The cursor starts on "Resume".
   Key("Return");
   Sleep(0.8);
   Shot resumed = Screenshot("session-resumed");
   EXPECT_TRUE(IsGame(resumed));
-  EXPECT_LT(resumed.Count(340, 96, 750, 504, IsToyGreen), dots / 4) << "the toy is still shown";
+  EXPECT_LT(resumed.Count(x0, y0, x1, y1, IsToyGreen), toy / 4) << "the toy is still shown";
   QuitWithF4();
 }
 
@@ -324,6 +338,7 @@ struct RoughCase {
   std::vector<std::string> env;
   Setup setup;
 };
+void PrintTo(const RoughCase& c, std::ostream* os) { *os << c.name; }
 
 class RoughMachine : public PlayerSession, public ::testing::WithParamInterface<RoughCase> {};
 
