@@ -109,14 +109,18 @@ start)
   mkdir -p "$shots"
   play=$work/play
   rm -rf "$play"
-  # case | how it starts | environment | folder the game must run in
+  # case | how it starts | environment ("-": none) | folder the game must run in
+  # (@ is the case's scratch folder, with home/ as HOME and here/ as the
+  # folder it is started from)
   while read -r name how env expect; do
     mkdir -p "$play/$name/home" "$play/$name/here"
     expect=${expect//@/$play\/$name}
+    [ "$env" = - ] && env=
     log=$play/$name/game.log
     # shellcheck disable=SC2086 # env holds NAME=value words
-    (cd "$play/$name/here" && exec env -u XDG_DATA_HOME HOME="$play/$name/home" ${env//@/$play\/$name} \
-      "$root/usr/$how" >"$log" 2>&1) &
+    (cd "$play/$name/here" &&
+      exec env -u XDG_DATA_HOME HOME="$play/$name/home" ${env//@/$play\/$name} \
+        "$root/usr/$how" >"$log" 2>&1) &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n1) || true
     if [ -z "$window" ]; then
@@ -144,8 +148,8 @@ start)
     [ "$code" -eq 0 ] || fail "$name: exit status $code after F4; $(cat "$log")"
   done <<'LIST'
 menu-entry-xdg  lib/huddlewick/huddlewick-desktop  XDG_DATA_HOME=@/xdg  @/xdg/huddlewick
-menu-entry-home lib/huddlewick/huddlewick-desktop  NONE=1               @/home/.local/share/huddlewick
-by-hand         bin/huddlewick                     NONE=1               @/here
+menu-entry-home lib/huddlewick/huddlewick-desktop  -                    @/home/.local/share/huddlewick
+by-hand         bin/huddlewick                     -                    @/here
 LIST
   ;;
 *)
