@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "gamekit/profile.h"
+#include "gamekit/quor.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/game_driver.h"
 
@@ -31,10 +33,11 @@ using e2e::SaveFields;
 using e2e::Shot;
 using e2e::Sleep;
 
-// Save-text field of settings entry e (the settings start at field 1).
-int SettingField(int e) { return 1 + e; }
-const int kMusic = 0, kSfx = 1, kFrameRate = 22;  // settings entries
-const int kFirstNameField = 203;                  // name code 0 (character - 32)
+// Save-text fields the sessions read.
+const int kSfxField = SAVE_SETTINGS + SET_SFX_VOLUME;
+const int kMusicField = SAVE_SETTINGS + SET_MUSIC_VOLUME;
+const int kFrameRateField = SAVE_SETTINGS + SET_SHOW_FRAMERATE;
+const size_t kSaveFields = SAVE_FIELD_COUNT;
 
 // The main menu's button page: the panel's two halves cover the window.
 bool IsMenu(const Shot& s) {
@@ -177,8 +180,8 @@ TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
   Key("Return");  // the cursor starts on "Back"
   Sleep(0.5);
   std::vector<std::string> defaults = SaveFields(Save());
-  ASSERT_EQ(defaults.size(), 10534u) << "no save after the options";
-  EXPECT_EQ(defaults[SettingField(kFrameRate)], "1");
+  ASSERT_EQ(defaults.size(), kSaveFields) << "no save after the options";
+  EXPECT_EQ(defaults[kFrameRateField], "1");
 
   // Again (the menu's cursor stayed on "Options"): SFX three steps down,
   // music two, then "Back".
@@ -194,13 +197,13 @@ TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
   Key("Return");
   Sleep(0.5);
   std::vector<std::string> changed = SaveFields(Save());
-  ASSERT_EQ(changed.size(), 10534u);
-  int sfx = std::max(0, std::stoi(defaults[SettingField(kSfx)]) - 3);
-  int music = std::max(0, std::stoi(defaults[SettingField(kMusic)]) - 2);
-  EXPECT_EQ(changed[SettingField(kSfx)], std::to_string(sfx));
-  EXPECT_EQ(changed[SettingField(kMusic)], std::to_string(music));
-  EXPECT_NE(changed[SettingField(kSfx)] + changed[SettingField(kMusic)],
-            defaults[SettingField(kSfx)] + defaults[SettingField(kMusic)])
+  ASSERT_EQ(changed.size(), kSaveFields);
+  int sfx = std::max(0, std::stoi(defaults[kSfxField]) - 3);
+  int music = std::max(0, std::stoi(defaults[kMusicField]) - 2);
+  EXPECT_EQ(changed[kSfxField], std::to_string(sfx));
+  EXPECT_EQ(changed[kMusicField], std::to_string(music));
+  EXPECT_NE(changed[kSfxField] + changed[kMusicField],
+            defaults[kSfxField] + defaults[kMusicField])
       << "the options changed nothing";
 
   // A name: one letter up from the default "Name" makes "Oame".
@@ -208,26 +211,24 @@ TEST_F(PlayerSession, OptionsAndNameAreStillThereAfterARestart) {
   Key("Up");
   EnterName();
   std::vector<std::string> named = SaveFields(Save());
-  ASSERT_EQ(named.size(), 10534u);
-  EXPECT_EQ(named[kFirstNameField], std::to_string('O' - 32));
+  ASSERT_EQ(named.size(), kSaveFields);
+  EXPECT_EQ(named[SAVE_NAME], std::to_string('O' - 32));
   QuitWithF4();
 
-  // The restarted game shows the frame-rate line from the start, and
-  // leaving its options writes back what it loaded.
+  // The restarted game shows the frame-rate line from the start; its name
+  // screen, left at once, saves again what the game loaded.
   ASSERT_TRUE(Launch());
   Shot restarted = Screenshot("session-restart-again");
   EXPECT_GT(e2e::ChangedShare(restarted, plain, 8, 540, 400, 590), 0.01)
       << "the frame-rate line is gone after the restart";
-  Key("Down");
-  Key("Return");  // the name row keeps no cursor: the page starts on row 0
-  Sleep(0.8);
-  // (the name screen saves on leaving without a change, too)
+  Key("Down");  // from "Start Game" to the name row
   Key("Return");
+  Sleep(0.8);
+  Key("Return");  // finished, unchanged
   Sleep(0.5);
   std::vector<std::string> again = SaveFields(Save());
-  ASSERT_EQ(again.size(), 10534u);
-  for (int field : {SettingField(kSfx), SettingField(kMusic), SettingField(kFrameRate),
-                    kFirstNameField}) {
+  ASSERT_EQ(again.size(), kSaveFields);
+  for (int field : {kSfxField, kMusicField, kFrameRateField, int{SAVE_NAME}}) {
     EXPECT_EQ(again[field], named[field]) << "field " << field;
   }
   QuitWithF4();
