@@ -5,12 +5,12 @@
 // leave their output untouched, and the channels never leave state 0.
 #include "devices/gxtkaudio.h"
 
-#include <pthread.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/glfwgame.h"
@@ -113,7 +113,7 @@ gxtkAudio* gxtkAudio::audio = nullptr;
 
 namespace {
 
-pthread_t openerThread;  // the main thread, which opened the device
+std::thread::id openerThread;  // the main thread, which opened the device
 
 // The device lives as long as the process; at a normal exit it is closed,
 // or OpenAL complains on stderr that it was not. Only from the thread that
@@ -121,7 +121,7 @@ pthread_t openerThread;  // the main thread, which opened the device
 // own threads) leaves it alone rather than risk waiting on them.
 void CloseAtExit() {
   gxtkAudio* audio = gxtkAudio::audio;
-  if (!audio || !audio->device || !pthread_equal(pthread_self(), openerThread)) return;
+  if (!audio || !audio->device || std::this_thread::get_id() != openerThread) return;
   alcMakeContextCurrent(nullptr);
   if (audio->context) alcDestroyContext(audio->context);
   alcCloseDevice(audio->device);
@@ -145,7 +145,7 @@ gxtkAudio::gxtkAudio() : device(nullptr), context(nullptr) {
   }
   static bool closer = false;
   if (device && !closer) {
-    openerThread = pthread_self();
+    openerThread = std::this_thread::get_id();
     atexit(CloseAtExit);
     closer = true;
   }

@@ -1,55 +1,24 @@
 // The platform-neutral host: event wrappers, files and the saved state.
 #include "host/game.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "platform/platform.h"
 #include "runtime/debug.h"
 
 BBGame* BBGame::_game = nullptr;
 
 namespace {
 
-const char* const kStatePath = "./.kavrinstate";
+const char16_t* const kStatePath = u"./.kavrinstate";
+// A real save is about 22 KB; a state file much larger than that is not
+// one of ours, and reading it whole could exhaust memory.
+const size_t kStateLimit = 1 << 20;
 const int kReadBlock = 4096;  // LoadData reads in blocks of this size
 
 }  // namespace
-
-// File names are UTF-8 on Linux: a surrogate pair becomes one 4-byte
-// sequence, as the file system spells the name.
-std::string bb_game_FileName(const String& path) {
-  std::string out;
-  out.reserve(static_cast<size_t>(path.Length()));
-  for (int i = 0; i < path.Length(); ++i) {
-    unsigned c = path[i];
-    if (c >= 0xd800 && c < 0xdc00 && i + 1 < path.Length() && path[i + 1] >= 0xdc00 &&
-        path[i + 1] < 0xe000) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (path[++i] - 0xdc00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 // State
@@ -181,7 +150,9 @@ void BBGame::DiscardGraphics() {
 FILE* BBGame::OpenFile(String path, String mode) {
   String real = PathToFilePath(path);
   if (real.Length() == 0) return nullptr;
-  return fopen(bb_game_FileName(real).c_str(), mode.ToUtf8().c_str());
+  return bb_platform_OpenFile(std::u16string(reinterpret_cast<const char16_t*>(real.Data()),
+                                             static_cast<size_t>(real.Length())),
+                              mode.ToUtf8().c_str());
 }
 
 unsigned char* BBGame::LoadData(String path, int* length) {
@@ -230,75 +201,16 @@ String BBGame::LoadString(String path) {
 // Saved state
 // ---------------------------------------------------------------------------
 
+// Only a regular file is read, and only up to a bound: a FIFO, a device or
+// a huge file in its place reads as no state at all.
 String BBGame::LoadState() {
-  FILE* f = fopen(kStatePath, "rb");
-  if (!f) return String();
-  String text = String::Load(f);
-  fclose(f);
-  return text;
+  std::string bytes;
+  if (!bb_platform_ReadSmallFile(kStatePath, kStateLimit, &bytes)) return String();
+  return String::FromBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                           static_cast<int>(bytes.size()));
 }
 
-int BBGame::SaveState(String state) { return bb_game_WriteFileAtomic(kStatePath, state); }
-
-namespace {
-
-// write() until every byte is out; false on the first error.
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Creates the temporary file exclusively (never through a link someone
-// left in its place); a stale one from a crashed save is replaced.
-int CreateTemp(const std::string& tmp) {
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-  int fd = open(tmp.c_str(), flags, 0666);
-  if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, 0666);
-  return fd;
-}
-
-}  // namespace
-
-// The old file stays whole until rename() swaps in the complete new one:
-// a crash, a full disk or a failed write can lose only the new text.
-int bb_game_WriteFileAtomic(const char* path, const String& text) {
-  std::string target(path);
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string tmp = target + "." + std::to_string(getpid()) + ".tmp";
-
-  int fd = CreateTemp(tmp);
-  if (fd < 0) return -1;
-  // Keep the permissions the player gave the old file.
-  struct stat old;
-  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
-
-  std::string bytes = text.ToUtf8();
-  bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmp.c_str(), path) == 0;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return -2;
-  }
-  // Make the rename itself durable. The new file is already in place, so a
-  // failure here is not reported as a failed save.
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return 0;
-}
+int BBGame::SaveState(String state) { return bb_platform_ReplaceFile(kStatePath, state.ToUtf8()); }
 
 // ---------------------------------------------------------------------------
 // Date

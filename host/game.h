@@ -187,15 +187,3 @@ class BBGame {
   bool _started = false;                // no event reaches the delegate before it
   bool _suspended = false;              // focus lost: no updates
 };
-
-// ---------------------------------------------------------------------------
-// The saved-state file
-// ---------------------------------------------------------------------------
-
-// Encodes each UTF-16 unit on its own as 1, 2 or 3 bytes and replaces the
-// file at `path` atomically (temporary file in the same folder, fsync,
-// rename, fsync of the folder). Return codes as BBGame::SaveState.
-int bb_game_WriteFileAtomic(const char* path, const String& text);
-
-// A path as the file system spells it: UTF-8, surrogate pairs joined.
-std::string bb_game_FileName(const String& path);

@@ -1,21 +1,13 @@
 // The GLFW desktop host: window, main loop, raw input, joysticks, paths.
 #include "host/glfwgame.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <string>
-#include <thread>
 
 #include "codec/readers.h"
+#include "platform/platform.h"
 #include "runtime/debug.h"
-
-extern char** environ;
 
 int glfwGraphicsSeq = 0;
 
@@ -27,12 +19,7 @@ namespace {
 class RealClock : public BBClock {
  public:
   double Now() override { return glfwGetTime(); }
-  void Sleep(int ms) override {
-    if (ms <= 0) return;
-    timespec left = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
-    }
-  }
+  void Sleep(int ms) override { bb_platform_Sleep(ms); }
 };
 RealClock realClock;
 
@@ -511,18 +498,11 @@ void BBGlfwGame::MapJoystick(const BBJoystickInput& in, float* joyx, float* joyy
 
 String BBGlfwGame::BaseDir() {
   if (_baseDir.Length() != 0) return _baseDir;
-  std::string exe(256, '\0');
-  for (;;) {
-    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
-    if (n < 0) abort();  // no executable path: no data folder either
-    if (static_cast<size_t>(n) < exe.size()) {
-      exe.resize(static_cast<size_t>(n));
-      break;
-    }
-    exe.resize(exe.size() * 2);  // possibly cut: read again
-  }
-  String path = String::FromBytes(reinterpret_cast<const unsigned char*>(exe.data()),
-                                  static_cast<int>(exe.size()));
+  // The path's units are kept as the system gave them, never decoded as
+  // text: a folder name with any bytes in it must open again.
+  std::u16string exe = bb_platform_ExecutablePath();
+  if (exe.empty()) abort();  // no executable path: no data folder either
+  String path(reinterpret_cast<const Char*>(exe.data()), static_cast<int>(exe.size()));
   int slash = path.FindLast("/");
   if (slash == -1) abort();
   _baseDir = path.Slice(0, slash);
@@ -576,15 +556,4 @@ unsigned char* BBGlfwGame::LoadAudioData(String path, int* length, int* channels
 // Opening a URL
 // ---------------------------------------------------------------------------
 
-// The desktop's opener gets the URL as its one argument, with no shell in
-// between, so no character of the URL can run a command. A URL starting
-// with '-' would be read as an option and is refused.
-void BBGlfwGame::OpenUrl(String url) {
-  std::string text = url.ToUtf8();
-  if (text.empty() || text[0] == '-') return;
-  char* args[] = {const_cast<char*>("xdg-open"), text.data(), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, args, environ) != 0) return;
-  // Reap the opener when it ends, without blocking the game.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-}
+void BBGlfwGame::OpenUrl(String url) { bb_platform_OpenUrl(url.ToUtf8()); }

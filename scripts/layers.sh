@@ -11,19 +11,20 @@ cd "$(dirname "$0")/.."
 
 # folder    rank   what it holds
 layers='
-runtime     0      strings, arrays, objects, the collector, errors
-codec       1      readers of sound and image files
-host        2      entry, loop, window, raw input, files
-support     3      containers, buffers, threads, sockets, HTTP
-devices     4      OpenGL and OpenAL devices
-framework   5      app, input, graphics and audio APIs
-gamekit     6      the game framework
-game        7      this title: its element tables, rules and bear
-service     8      the score service
-tools       8      the asset generator, from the slot tables
-main.cpp    9      the process entry
-tests       10     tests and their shared fixtures
-bench       11     benchmarks (some start their peers with test fixtures)
+platform    0      the calls that differ between operating systems
+runtime     1      strings, arrays, objects, the collector, errors
+codec       2      readers of sound and image files
+host        3      entry, loop, window, raw input, files
+support     4      containers, buffers, threads, sockets, HTTP
+devices     5      OpenGL and OpenAL devices
+framework   6      app, input, graphics and audio APIs
+gamekit     7      the game framework
+game        8      this title: its element tables, rules and bear
+service     9      the score service
+tools       9      the asset generator, from the slot tables
+main.cpp    10     the process entry
+tests       11     tests and their shared fixtures
+bench       12     benchmarks (some start their peers with test fixtures)
 '
 
 declare -A rank

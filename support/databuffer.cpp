@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
 #include "runtime/debug.h"
 #include "support/thread.h"
 
@@ -41,9 +42,9 @@ bool BBDataBuffer::_New(int length, void* data) {
   return true;
 }
 
-bool BBDataBuffer::LoadFile(const std::string& path) {
+bool BBDataBuffer::LoadFile(const std::u16string& path) {
   if (_data) return false;
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = bb_platform_OpenFile(path, "rb");
   if (!f) return false;
   std::vector<unsigned char> bytes;
   unsigned char chunk[4096];
@@ -67,12 +68,10 @@ bool BBDataBuffer::LoadFile(const std::string& path) {
   return true;
 }
 
-bool BBDataBuffer::_Load(const String& path) { return LoadFile(path.ToUtf8()); }
+bool BBDataBuffer::_Load(const String& path) { return LoadFile(BBThread::Strdup(path)); }
 
 void BBDataBuffer::_LoadAsync(const String& path, BBThread* thread) {
-  std::string utf8;
-  for (char16_t u : BBThread::Strdup(path)) PutUtf8(u, [&utf8](unsigned b) { utf8 += static_cast<char>(b); });
-  if (LoadFile(utf8)) thread->SetResult(this);
+  if (LoadFile(BBThread::Strdup(path))) thread->SetResult(this);
 }
 
 void BBDataBuffer::Discard() {

@@ -53,7 +53,7 @@ class BBDataBuffer : public Object {
   void Discard();  // releases the bytes; the buffer is empty again
 
  private:
-  bool LoadFile(const std::string& path);  // _Load on a private copy of the path
+  bool LoadFile(const std::u16string& path);  // _Load on a private copy of the path
 };
 
 class c_DataBuffer : public BBDataBuffer {

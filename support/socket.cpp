@@ -16,17 +16,14 @@
 #include <ctime>
 #include <string>
 
+#include "platform/platform.h"
 #include "runtime/debug.h"
 
 // ---------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------
 
-static long long NowMillis() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+static long long NowMillis() { return bb_platform_Microseconds() / 1000; }
 
 // Fills *addr with the host's first IPv4 address and the port; false (the
 // address left 0.0.0.0) for an empty, over-long or unresolvable host. Takes

@@ -1,10 +1,9 @@
-// Worker threads on POSIX threads. See thread.h for who writes what.
+// Worker threads. See thread.h for who writes what.
 #include "support/thread.h"
-
-#include <pthread.h>
 
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "runtime/debug.h"
 
 // ---------------------------------------------------------------------------
@@ -14,11 +13,10 @@
 void BBThread::mark() { gc_mark_q(_result.load(std::memory_order_acquire)); }
 
 // The native thread's entry: the body, then state 2 as the last access.
-static void* ThreadEntry(void* arg) {
+static void ThreadEntry(void* arg) {
   BBThread* thread = static_cast<BBThread*>(arg);
   thread->Run__UNSAFE__();
   thread->_running.store(2, std::memory_order_release);
-  return nullptr;
 }
 
 void BBThread::Start() {
@@ -26,13 +24,7 @@ void BBThread::Start() {
   _result.store(nullptr, std::memory_order_relaxed);
   // Release: the new thread sees everything stored before Start.
   _running.store(1, std::memory_order_release);
-  pthread_attr_t attr;
-  pthread_t id;
-  bool made = pthread_attr_init(&attr) == 0;
-  made = made && pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0;
-  made = made && pthread_create(&id, &attr, ThreadEntry, this) == 0;
-  pthread_attr_destroy(&attr);
-  if (!made) {
+  if (!bb_platform_StartThread(ThreadEntry, this)) {
     bbPrint("CreateThread failed!");
     exit(-1);
   }

@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -148,6 +150,91 @@ TEST_F(Files, UncreatableFileReturnsMinusOneAndKeepsTheOldFile) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ReadFile(Path(".kavrinstate")), "old");
   EXPECT_EQ(Listing(), std::vector<std::string>{".kavrinstate"});
+}
+
+// A save killed between creating its temporary file and the rename leaves
+// the temporary behind; the next save, by any process, clears it. A
+// temporary of a process still running (another copy of the game in the
+// same folder, saving right now) stays.
+TEST_F(Files, SaveClearsTemporariesOfDeadSaves) {
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string stale = ".kavrinstate." + std::to_string(dead) + ".tmp";
+  const std::string live = ".kavrinstate." + std::to_string(getppid()) + ".tmp";
+  for (const std::string& name : {stale, live, std::string(".kavrinstate.x1.tmp")}) {
+    WriteFile(Path(name), "half a save");
+  }
+  EXPECT_EQ(host.SaveState("new"), 0);
+  std::vector<std::string> left = {".kavrinstate", ".kavrinstate.x1.tmp", live};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(Listing(), left);
+}
+
+// A read-only save stays as it is; a save through a symbolic link (also a
+// dangling one) replaces the link's target in the target's folder and keeps
+// the link.
+TEST_F(Files, SaveRespectsReadOnlyFilesAndFollowsLinks) {
+  WriteFile(Path(".kavrinstate"), "kept");
+  chmod(Path(".kavrinstate").c_str(), 0444);
+  EXPECT_EQ(host.SaveState("new"), -1);
+  EXPECT_EQ(ReadFile(Path(".kavrinstate")), "kept");
+  fs::remove(Path(".kavrinstate"));
+
+  fs::create_directory(dir / "saves");
+  for (const char* link : {"saves/real", "saves/missing"}) {
+    fs::remove(Path(".kavrinstate"));
+    if (std::string(link) == "saves/real") WriteFile(Path(link), "old");
+    ASSERT_EQ(symlink(link, Path(".kavrinstate").c_str()), 0);
+    EXPECT_EQ(host.SaveState("new"), 0) << link;
+    EXPECT_TRUE(fs::is_symlink(Path(".kavrinstate"))) << link;
+    EXPECT_EQ(ReadFile(Path(link)), "new") << link;
+  }
+  std::vector<std::string> saves;
+  for (auto& e : fs::directory_iterator(dir / "saves")) saves.push_back(e.path().filename().string());
+  std::sort(saves.begin(), saves.end());
+  EXPECT_EQ(saves, (std::vector<std::string>{"missing", "real"}));  // no temporary left
+}
+
+// Only a regular file of a sane size is read as the state: a FIFO would
+// block the start forever, a device or a huge file would fill the memory.
+TEST_F(Files, StateFromAnythingButASmallRegularFileIsEmpty) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"endless device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+      {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }},
+      {"huge file", [](const std::string& p) { WriteFile(p, std::string(2 << 20, '1')); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Path(".kavrinstate"));
+    c.make(Path(".kavrinstate"));
+    EXPECT_EQ(host.LoadState().Length(), 0) << c.what;
+  }
+  fs::remove_all(Path(".kavrinstate"));
+  WriteFile(Path(".kavrinstate"), std::string(22000, '7'));  // a real save's size
+  EXPECT_EQ(host.LoadState().Length(), 22000);
+}
+
+// The data folder is found beside the executable whatever bytes its path
+// holds: the path is never decoded as text on the way. Each case copies
+// path_probe (which prints kavrin://data/probe.txt) into such a folder.
+TEST_F(Files, DataLoadsFromAnInstallFolderWithAnyNameBytes) {
+  const std::string probe = fs::path(fs::read_symlink("/proc/self/exe")).parent_path() / "path_probe";
+  for (const char* name : {"plain", "emoji-\xf0\x9f\x90\xbb", "latin1-caf\xe9", "stray-\xff\xfe",
+                           "surrogate-\xed\xa0\x80", "accent-\xc3\xa9"}) {
+    fs::path folder = dir / name;
+    fs::create_directories(folder / "data");
+    WriteFile((folder / "data" / "probe.txt").string(), "found");
+    fs::copy_file(probe, folder / "path_probe");
+    const std::string out = (dir / "out.txt").string();
+    const std::string command = "'" + (folder / "path_probe").string() + "' > '" + out + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    EXPECT_EQ(ReadFile(out), "found") << name;
+  }
 }
 
 // ---------------------------------------------------------------------------

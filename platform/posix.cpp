@@ -1,0 +1,328 @@
+// The POSIX side of the platform layer (Linux).
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+extern char** environ;
+
+// ---------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char16_t kEscapeBase = 0xdc00;  // a stray byte b is kept as U+DC00 + b
+
+// Length of the valid UTF-8 sequence at p[0..n), or 0 if it is not one.
+// Overlong forms, surrogates and code points above U+10FFFF are invalid.
+int SequenceLength(const unsigned char* p, size_t n) {
+  unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  int length;
+  unsigned char low = 0x80, high = 0xbf;  // allowed range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    length = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    length = 3;
+    if (c == 0xe0) low = 0xa0;
+    if (c == 0xed) high = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    length = 4;
+    if (c == 0xf0) low = 0x90;
+    if (c == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (n < static_cast<size_t>(length) || p[1] < low || p[1] > high) return 0;
+  for (int i = 2; i < length; ++i) {
+    if ((p[i] & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::u16string bb_platform_NameFromNative(const std::string& name) {
+  std::u16string out;
+  out.reserve(name.size());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+  size_t n = name.size();
+  for (size_t i = 0; i < n;) {
+    int length = SequenceLength(p + i, n - i);
+    char32_t c;
+    switch (length) {
+      case 1: c = p[i]; break;
+      case 2: c = (p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu); break;
+      case 3: c = (p[i] & 0x0fu) << 12 | (p[i + 1] & 0x3fu) << 6 | (p[i + 2] & 0x3fu); break;
+      case 4:
+        c = (p[i] & 0x07u) << 18 | (p[i + 1] & 0x3fu) << 12 | (p[i + 2] & 0x3fu) << 6 |
+            (p[i + 3] & 0x3fu);
+        break;
+      default:
+        out += static_cast<char16_t>(kEscapeBase + p[i]);
+        ++i;
+        continue;
+    }
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+std::string bb_platform_NativeName(const std::u16string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    char32_t c = path[i];
+    if (c >= 0xd800 && c < 0xdc00 && i + 1 < path.size() && path[i + 1] >= 0xdc00 &&
+        path[i + 1] < 0xe000) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (path[++i] - 0xdc00);
+    } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xff) {
+      out += static_cast<char>(c - kEscapeBase);
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+std::u16string bb_platform_ExecutablePath() {
+  std::string exe(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n < 0) return std::u16string();
+    if (static_cast<size_t>(n) < exe.size()) {
+      exe.resize(static_cast<size_t>(n));
+      return bb_platform_NameFromNative(exe);
+    }
+    exe.resize(exe.size() * 2);  // possibly cut: read again
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+FILE* bb_platform_OpenFile(const std::u16string& path, const char* mode) {
+  return fopen(bb_platform_NativeName(path).c_str(), mode);
+}
+
+bool bb_platform_ReadSmallFile(const std::u16string& path, size_t limit, std::string* bytes) {
+  bytes->clear();
+  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
+  int fd = open(bb_platform_NativeName(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
+  // The size can change while we read: stop one byte past the limit.
+  char block[4096];
+  while (ok) {
+    size_t want = std::min(sizeof block, limit + 1 - bytes->size());
+    ssize_t got = read(fd, block, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    bytes->append(block, static_cast<size_t>(got));
+    ok = bytes->size() <= limit;
+  }
+  close(fd);
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+namespace {
+
+// write() until every byte is out; false on the first error.
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Creates the temporary file exclusively (never through a link someone
+// left in its place); a stale one of a crashed save with our pid is
+// replaced.
+int CreateTemp(const std::string& tmp) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+  int fd = open(tmp.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, 0666);
+  return fd;
+}
+
+// Removes "<name>.<pid>.tmp" files in `dir` whose process is gone: what a
+// save killed half-way left behind. A temporary of a running process (a
+// second copy of the game saving right now) is left alone.
+void RemoveStaleTemps(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string prefix = name + ".";
+  const std::string suffix = ".tmp";
+  while (dirent* e = readdir(d)) {
+    std::string entry = e->d_name;
+    if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    std::string digits = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+    if (pid > 0 && kill(pid, 0) == -1 && errno == ESRCH) unlinkat(dirfd(d), entry.c_str(), 0);
+  }
+  closedir(d);
+}
+
+// Follows symbolic links from `path` to the file they name (which need not
+// exist yet): a save through a link replaces the link's target, in the
+// target's own folder, and the link stays. A loop of links is left as it is
+// (the rename then replaces the first link).
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = target;
+  }
+  return path;
+}
+
+}  // namespace
+
+int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes) {
+  std::string target = FollowLinks(bb_platform_NativeName(path));
+  // A file we may not write, or one the player made read-only for everyone
+  // (which binds us even when run as root), is left alone: writing it in
+  // place would have failed too.
+  struct stat old;
+  bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && (access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)) return -1;
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmp = target + "." + std::to_string(getpid()) + ".tmp";
+
+  RemoveStaleTemps(dir, name);
+  int fd = CreateTemp(tmp);
+  if (fd < 0) return -1;
+  // Keep the permissions the player gave the old file.
+  if (exists) fchmod(fd, old.st_mode & 07777);
+
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(tmp.c_str());
+    return -2;
+  }
+  // Make the rename itself durable. The new file is already in place, so a
+  // failure here is not reported as a failed save.
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Time and threads
+// ---------------------------------------------------------------------------
+
+void bb_platform_Sleep(int ms) {
+  if (ms <= 0) return;
+  timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+int64_t bb_platform_Microseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+namespace {
+
+struct ThreadStart {
+  void (*entry)(void*);
+  void* arg;
+};
+
+void* ThreadEntry(void* start) {
+  ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  s.entry(s.arg);
+  return nullptr;
+}
+
+}  // namespace
+
+bool bb_platform_StartThread(void (*entry)(void*), void* arg) {
+  ThreadStart* start = new ThreadStart{entry, arg};
+  pthread_attr_t attr;
+  pthread_t id;
+  bool made = pthread_attr_init(&attr) == 0;
+  made = made && pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0;
+  made = made && pthread_create(&id, &attr, ThreadEntry, start) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) delete start;
+  return made;
+}
+
+// ---------------------------------------------------------------------------
+// Opening a URL
+// ---------------------------------------------------------------------------
+
+void bb_platform_OpenUrl(const std::string& url) {
+  if (url.empty() || url[0] == '-') return;
+  std::string text = url;
+  char* args[] = {const_cast<char*>("xdg-open"), text.data(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, args, environ) != 0) return;
+  // Reap the opener when it ends, without blocking the game.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
