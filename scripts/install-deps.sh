@@ -24,6 +24,10 @@ packages=(
   libboost-dev libsqlite3-dev sqlite3 libpqxx-dev libpq-dev postgresql
   # test peers: small loopback servers and a plain HTTP client
   python3 curl
+  # packaging and its checks: the .deb's dependencies (cpack runs file and
+  # dpkg-shlibdeps), the desktop entry, AppStream and systemd validators,
+  # setpriv for the read-only folder session
+  dpkg-dev file desktop-file-utils appstream systemd util-linux
 )
 
 missing=()

@@ -27,36 +27,29 @@
 // difficulty list and send exactly those two requests; with nothing
 // listening at the host, the same session plays on without a word and
 // without the panel.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <stb/stb_image.h>
-
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/game_driver.h"
 #include "tests/fixtures/score_peer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Shot;
+using e2e::Sleep;
+using e2e::Tool;
+using e2e::Unlike;
 
 // Games played until one scores, the time they may take together, and the
 // wait for the hug that ends the scoring game (the test's time limit is
@@ -78,160 +71,6 @@ bool IsPlayer(int r, int g, int b) { return r > 170 && g > 100 && b > 90 && r > 
 // The score line's green digits, drawn over everything else.
 bool IsScoreText(int r, int g, int b) { return g > 180 && g > r + 80 && g > b + 60; }
 
-void Sleep(double seconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
-}
-
-// Runs a tool to completion; its stdout.
-std::string Tool(const std::vector<std::string>& argv, double timeout = 20) {
-  ChildResult r = RunChild(argv, nullptr, timeout);
-  EXPECT_EQ(r.exitStatus, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": "
-                             << r.err;
-  return r.out;
-}
-
-// The game running in the background, its output going to a log file.
-class GameProcess {
- public:
-  pid_t pid = -1;
-
-  // extraEnv: "NAME=value" entries added to (or replacing) the environment;
-  // the output goes to dir/logName.
-  bool Start(const std::string& exe, const fs::path& dir,
-             const std::vector<std::string>& extraEnv = {},
-             const std::vector<std::string>& args = {}, const std::string& logName = "game.log") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::string log = (dir / logName).string();
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      bool replaced = false;
-      for (const std::string& x : extraEnv) replaced |= entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
-      if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    if (!getenv("ALSOFT_DRIVERS")) env.push_back("ALSOFT_DRIVERS=null");  // no sound card
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0;
-  }
-
-  // Waits for the exit; its status, or -1000 on a timeout (then killed).
-  int Wait(double seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      }
-      Sleep(0.05);
-    }
-    return -1000;
-  }
-
-  bool Running() {
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) pid = -1;
-    return pid > 0;
-  }
-
-  ~GameProcess() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-// A screenshot cut to the game window, RGB.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-
-  // Virtual-screen units (the game lays out 800 x 600) to window pixels.
-  double Scale() const { return w / 800.0; }
-  // Pixels of the virtual box [x0, x1) x [y0, y1), in window pixels.
-  template <class F>
-  void Each(double x0, double y0, double x1, double y1, F visit) const {
-    int px0 = std::max(0, static_cast<int>(x0 * Scale()));
-    int px1 = std::min(w, static_cast<int>(x1 * Scale()));
-    int py0 = std::max(0, static_cast<int>(y0 * Scale()));
-    int py1 = std::min(h, static_cast<int>(y1 * Scale()));
-    for (int y = py0; y < py1; ++y) {
-      for (int x = px0; x < px1; ++x) visit(x, y, &rgb[3 * (static_cast<size_t>(y) * w + x)]);
-    }
-  }
-  // Pixels of the box for which pred(r, g, b) holds, and their mean
-  // virtual x (-1 when there are none).
-  template <class F>
-  long Count(double x0, double y0, double x1, double y1, F pred, double* meanX = nullptr) const {
-    long n = 0;
-    double sumX = 0;
-    Each(x0, y0, x1, y1, [&](int x, int, const unsigned char* p) {
-      if (pred(p[0], p[1], p[2])) {
-        ++n;
-        sumX += x;
-      }
-    });
-    if (meanX) *meanX = n ? sumX / n / Scale() : -1;
-    return n;
-  }
-  // Pixels of the box for which differ(pixel here, same pixel of `other`)
-  // holds; -1 when the shots differ in size.
-  template <class F>
-  long Changed(const Shot& other, double x0, double y0, double x1, double y1, F differ) const {
-    if (other.w != w || other.h != h) return -1;
-    long n = 0;
-    Each(x0, y0, x1, y1, [&](int x, int y, const unsigned char* p) {
-      n += differ(p, &other.rgb[3 * (static_cast<size_t>(y) * w + x)]);
-    });
-    return n;
-  }
-  // Fraction of the window's pixels for which pred(r, g, b) holds.
-  template <class F>
-  double Fraction(F pred) const {
-    return w > 0 && h > 0 ? static_cast<double>(Count(0, 0, 800, 600, pred)) / (w * h) : 0;
-  }
-  // The part from (x0, y0) to (x1, y1), window pixels.
-  Shot Crop(int x0, int y0, int x1, int y1) const {
-    Shot part;
-    x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, x0, w);
-    y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, y0, h);
-    part.w = x1 - x0;
-    part.h = y1 - y0;
-    for (int y = y0; y < y1; ++y) {
-      auto row = rgb.begin() + 3 * (static_cast<size_t>(y) * w + x0);
-      part.rgb.insert(part.rgb.end(), row, row + 3 * part.w);
-    }
-    return part;
-  }
-  // Standard deviation of the luminance.
-  double Spread() const {
-    double sum = 0, sq = 0;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-      double l = 0.3 * rgb[i] + 0.59 * rgb[i + 1] + 0.11 * rgb[i + 2];
-      sum += l;
-      sq += l * l;
-    }
-    double n = w * h;
-    return n ? std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n))) : 0;
-  }
-};
-
-// Two pixels that differ by more than a faint shade.
-bool Unlike(const unsigned char* p, const unsigned char* q) {
-  return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
-}
 // Two pixels of which only one has the score digits' colour.
 bool DigitsMoved(const unsigned char* p, const unsigned char* q) {
   return IsScoreText(p[0], p[1], p[2]) != IsScoreText(q[0], q[1], q[2]);
@@ -242,99 +81,7 @@ bool IsBanner(const Shot& shot) {
   return shot.Fraction([](int r, int g, int b) { return std::max({r, g, b}) < 130; }) > 0.4;
 }
 
-class EndToEnd : public ::testing::Test {
- protected:
-  fs::path dir;      // the game's working directory
-  fs::path outDir;   // <build>/test-output
-  std::string window;
-  int wx = 0, wy = 0, ww = 0, wh = 0;
-
-  void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (scripts/test.sh starts one)";
-    char pattern[] = "/tmp/hw-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    outDir = fs::path(TestBinDir()).parent_path() / "test-output";
-    fs::create_directories(outDir);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  // Takes the screenshot `name` (kept) and returns the window's part of it.
-  Shot Screenshot(const std::string& name) {
-    std::string path = (outDir / ("e2e-" + name + ".png")).string();
-    Tool({"import", "-window", "root", path});
-    Shot shot;
-    int w, h, n;
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 3);
-    if (!pixels) {
-      ADD_FAILURE() << "cannot read " << path;
-      return shot;
-    }
-    int x0 = std::max(0, wx), y0 = std::max(0, wy);
-    int x1 = std::min(w, wx + ww), y1 = std::min(h, wy + wh);
-    shot.w = std::max(0, x1 - x0);
-    shot.h = std::max(0, y1 - y0);
-    for (int y = y0; y < y1; ++y) {
-      const unsigned char* row = pixels + 3 * (static_cast<size_t>(y) * w + x0);
-      shot.rgb.insert(shot.rgb.end(), row, row + 3 * shot.w);
-    }
-    stbi_image_free(pixels);
-    return shot;
-  }
-
-  // The game's output so far.
-  std::string Log() {
-    std::ifstream in(dir / "game.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  // Finds the game's window and its place on the screen; false when none
-  // appeared.
-  bool FindWindow(const GameProcess& game) {
-    ChildResult found = RunChild({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                  std::to_string(game.pid)},
-                                 nullptr, 20);
-    if (found.exitStatus != 0) return false;
-    window = found.out.substr(0, found.out.find('\n'));
-    std::string geometry = Tool({"xdotool", "getwindowgeometry", "--shell", window});
-    std::istringstream lines(geometry);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
-      if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
-      if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
-    }
-    return true;
-  }
-
-  void Focus() { Tool({"xdotool", "windowfocus", "--sync", window}); }
-  // Holds a key long enough for the game's 60 Hz update to see it down.
-  void Key(const std::string& key, double hold = 0.12) {
-    Focus();
-    Tool({"xdotool", "keydown", key, "sleep", std::to_string(hold), "keyup", key});
-  }
-  // From the main menu: the name button, one letter changed, finished.
-  void EnterName() {
-    Key("Down");
-    Sleep(0.3);
-    Key("Return");
-    Sleep(0.5);
-    Key("Up");
-    Sleep(0.3);
-    Key("Return");
-    Sleep(0.5);
-  }
-  // Holds `held` while tapping `key` (a direction with the action button).
-  void KeyWith(const std::string& held, const std::string& key) {
-    Focus();
-    Tool({"xdotool", "keydown", held, "sleep", "0.1", "keydown", key, "sleep", "0.15", "keyup",
-          key, "keyup", held});
-  }
-};
+class EndToEnd : public e2e::GameTest {};
 
 // A "{"-separated text's items.
 std::vector<std::string> Items(const std::string& text) {
@@ -361,7 +108,7 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   ASSERT_NE(port, 0);
   const std::string scoreHost = "127.0.0.1:" + std::to_string(port);
   const fs::path store = dir / "scores.db";
-  GameProcess service;
+  e2e::GameProcess service;
   ASSERT_TRUE(service.Start(TestBinDir() + "/huddlewick-scores", dir, {},
                             {"--listen", scoreHost, "--store", "sqlite:" + store.string()},
                             "service.log"));
@@ -373,7 +120,6 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   }
   ASSERT_TRUE(answering) << "the score service did not start";
 
-  GameProcess game;
   ASSERT_TRUE(game.Start(exe, dir, {"HUDDLEWICK_SCORE_HOST=" + scoreHost}));
   auto log = [&] { return "game output: " + Log(); };
 
@@ -552,11 +298,7 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
 
   // The games played; the last one's positive score heads the Easy latest
   // five, and the best five are the positive latest scores, best first.
-  std::ifstream in(state);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> f;
-  std::stringstream fields(text);
-  for (std::string piece; std::getline(fields, piece, '|');) f.push_back(piece);
+  std::vector<std::string> f = e2e::SaveFields(state);
   ASSERT_EQ(f.size(), 10534u);
   EXPECT_EQ(f[0], "QUOR_v2.0");
   EXPECT_EQ(f[1 + 5], std::to_string(games)) << "games played";
@@ -607,15 +349,9 @@ double OnlineCard(const Shot& shot) {
 
 class ScoreExchange : public EndToEnd {
  protected:
-  GameProcess game;
-
   void Start(const std::string& host) {
-    std::string exe = TestBinDir() + "/huddlewick";
-    ASSERT_TRUE(game.Start(exe, dir, {"HUDDLEWICK_SCORE_HOST=" + host}));
-    ASSERT_TRUE(FindWindow(game)) << "no window appeared; " << Log();
+    ASSERT_TRUE(Launch({"HUDDLEWICK_SCORE_HOST=" + host}));
     ASSERT_EQ(ww, 640);
-    Sleep(3.5);  // loading and the menu's slide-in
-    ASSERT_TRUE(game.Running()) << Log();
   }
 
 

@@ -12,6 +12,7 @@
 //   player.cpp     504/gfx.png
 //   sounds.cpp     common/096, 098, 099.wav, 504/sfx/0NN.wav
 //   music.cpp      504/sfx/Wandering.ogg
+// Apart from the data folder, icons.cpp paints the desktop icons.
 #pragma once
 
 #include <string>
@@ -31,6 +32,10 @@ bool MakeBears(Output& out);
 bool MakePlayer(Output& out);
 bool MakeSounds(Output& out);
 bool MakeMusic(Output& out);
+
+// The bear badge of interface.cpp centred at (cx, cy), every length times k
+// (k = 1 fills 128 x 128); the desktop icons (icons.cpp) are made from it.
+void PaintBearBadge(Canvas& c, float cx, float cy, float k);
 
 // Every sound effect, rendered but not written: its path under the data
 // folder, its preset's name and its samples (mono, 44100 Hz).

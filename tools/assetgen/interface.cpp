@@ -47,6 +47,30 @@ Shape Gear(float cx, float cy, int teeth, float outer, float root, float hole, f
   return Subtract(Union(parts), Circle(cx, cy, hole));
 }
 
+}  // namespace
+
+// The author badge: a bear face on a honey disc. Every length scales with k
+// (k = 1 fills a 128 x 128 frame), so the desktop icons paint the same
+// badge crisply at each of their sizes.
+void PaintBearBadge(Canvas& c, float cx, float cy, float k) {
+  Disc(c, cx, cy, 54 * k, pal::kHoney, 5 * k);
+  Shape ears = Union(Circle(cx - 24 * k, cy - 24 * k, 12 * k),
+                     Circle(cx + 24 * k, cy - 24 * k, 12 * k));
+  Shape head = Union(Circle(cx, cy + 2 * k, 30 * k), ears);
+  Fill(c, Grow(head, 4 * k), pal::kInk);
+  Fill(c, head, Pillow(head, Hex(0xC98A54), Hex(0x8A5638), 12 * k, 0.2f));
+  Fill(c, Circle(cx - 24 * k, cy - 24 * k, 6 * k), Hex(0xF2C49A));
+  Fill(c, Circle(cx + 24 * k, cy - 24 * k, 6 * k), Hex(0xF2C49A));
+  Fill(c, Ellipse(cx, cy + 12 * k, 14 * k, 10 * k), Hex(0xF6D9B8));
+  Fill(c, Ellipse(cx, cy + 7 * k, 5 * k, 3.5f * k), pal::kInk);
+  Fill(c, Circle(cx - 11 * k, cy - 4 * k, 3.5f * k), pal::kInk);
+  Fill(c, Circle(cx + 11 * k, cy - 4 * k, 3.5f * k), pal::kInk);
+  Fill(c, Circle(cx - 19 * k, cy + 8 * k, 4 * k), WithAlpha(pal::kRose, 0.8f));
+  Fill(c, Circle(cx + 19 * k, cy + 8 * k, 4 * k), WithAlpha(pal::kRose, 0.8f));
+}
+
+namespace {
+
 Canvas Icon(int index, const Font& face) {
   Canvas c(128, 128);
   const float cx = 64, cy = 64;
@@ -95,22 +119,9 @@ Canvas Icon(int index, const Font& face) {
       Fill(c, h, pal::kCoral);
       break;
     }
-    case 10: {  // author badge: a bear face on a honey disc
-      Disc(c, cx, cy, 54, pal::kHoney, 5);
-      Shape ears = Union(Circle(cx - 24, cy - 24, 12), Circle(cx + 24, cy - 24, 12));
-      Shape head = Union(Circle(cx, cy + 2, 30), ears);
-      Fill(c, Grow(head, 4), pal::kInk);
-      Fill(c, head, Pillow(head, Hex(0xC98A54), Hex(0x8A5638), 12, 0.2f));
-      Fill(c, Circle(cx - 24, cy - 24, 6), Hex(0xF2C49A));
-      Fill(c, Circle(cx + 24, cy - 24, 6), Hex(0xF2C49A));
-      Fill(c, Ellipse(cx, cy + 12, 14, 10), Hex(0xF6D9B8));
-      Fill(c, Ellipse(cx, cy + 7, 5, 3.5f), pal::kInk);
-      Fill(c, Circle(cx - 11, cy - 4, 3.5f), pal::kInk);
-      Fill(c, Circle(cx + 11, cy - 4, 3.5f), pal::kInk);
-      Fill(c, Circle(cx - 19, cy + 8, 4), WithAlpha(pal::kRose, 0.8f));
-      Fill(c, Circle(cx + 19, cy + 8, 4), WithAlpha(pal::kRose, 0.8f));
+    case 10:  // author badge
+      PaintBearBadge(c, cx, cy, 1);
       break;
-    }
     case 11: {  // back / finish: arrow left
       Disc(c, cx, cy, 52, pal::kSky, 5);
       Shape arrow = Union(Grow(Polygon({cx - 26, cy, cx - 4, cy - 22, cx - 4, cy + 22}), 3),

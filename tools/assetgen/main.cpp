@@ -5,6 +5,7 @@
 //   assetgen --sounds DIR [--play]         render each sound to DIR (and play
 //                                          it with sox's "play" when a sound
 //                                          device is present)
+//   assetgen --icons DIR                   the desktop icons, hicolor layout
 //
 // Generation is deterministic: no clock, no environment, fixed seeds. The
 // families run on worker threads, each writing only its own files, so the
@@ -20,6 +21,7 @@
 
 #include "tools/assetgen/contact_sheet.h"
 #include "tools/assetgen/families.h"
+#include "tools/assetgen/icons.h"
 #include "tools/assetgen/output.h"
 #include "tools/assetgen/sound_preview.h"
 
@@ -29,7 +31,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: assetgen DATA_DIR\n"
                "       assetgen --contact-sheet OUT.png DATA_DIR\n"
-               "       assetgen --sounds DIR [--play]\n");
+               "       assetgen --sounds DIR [--play]\n"
+               "       assetgen --icons DIR\n");
   return 2;
 }
 
@@ -84,6 +87,10 @@ int main(int argc, char** argv) {
     bool play = argc == 4 && std::strcmp(argv[3], "--play") == 0;
     if (argc == 4 && !play) return Usage();
     return assetgen::PreviewSounds(argv[2], play) ? 0 : 1;
+  }
+  if (a1 == "--icons") {
+    if (argc != 3) return Usage();
+    return assetgen::MakeIcons(argv[2]) ? 0 : 1;
   }
   if (a1.empty() || a1[0] == '-' || argc != 2) return Usage();
   return Generate(a1);
