@@ -43,6 +43,21 @@ int readInt(FILE* f);
 unsigned char* LoadWAV(FILE* f, int* length, int* channels, int* format, int* hertz);
 unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz);
 
+// An Ogg Vorbis stream decoded piece by piece, for music: only the
+// decoder's arena and the caller's buffer are held, never the whole tune.
+// The file stays open while the stream lives; the caller closes it after
+// CloseOggStream. The same checks as LoadOGG guard the headers.
+struct OggStream;
+// Null on failure, outputs untouched.
+OggStream* OpenOggStream(FILE* f, int* channels, int* hertz);
+// Decodes up to `frames` frames of interleaved 16-bit samples into `out`
+// (frames * channels shorts); fewer only at the end of the stream or where
+// it breaks off, 0 after it.
+int ReadOggStream(OggStream* s, short* out, int frames);
+// Back to the first sample; false when the file cannot be read again.
+bool RewindOggStream(OggStream* s);
+void CloseOggStream(OggStream* s);  // null does nothing
+
 // ---------------------------------------------------------------------------
 // Images
 // ---------------------------------------------------------------------------

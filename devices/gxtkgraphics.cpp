@@ -158,6 +158,7 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, const String& pat
   unsigned char* data = host->LoadImageData(path, &w, &h, &depth);
   if (!data) return false;
   surface->SetData(data, w, h, depth);
+  surface->path = path;
   return true;
 }
 
@@ -438,6 +439,7 @@ int gxtkSurface::Discard() {
   }
   free(data);
   data = nullptr;
+  path = String();  // a discarded surface is not read again
   return 0;
 }
 
@@ -470,8 +472,23 @@ void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth)
   }
 }
 
+bool gxtkSurface::Reload() {
+  BBGlfwGame* host = BBGlfwGame::_glfwGame;
+  int w = 0, h = 0, d = 0;
+  unsigned char* pixels = host ? host->LoadImageData(path, &w, &h, &d) : nullptr;
+  if (pixels && (w != width || h != height || d != depth)) {
+    free(pixels);  // the file changed under us: not the image the texture was
+    pixels = nullptr;
+  }
+  if (!pixels) return false;
+  SetData(pixels, w, h, d);
+  return true;
+}
+
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch) {
   if (format != GL_RGBA) return;
+  if (!data && path.Length() != 0) Reload();
+  path = String();  // written to: the file no longer holds these pixels
   if (!data) {
     data = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
     if (!data) return;
@@ -535,8 +552,13 @@ void gxtkSurface::Bind() {
   uscale = 1.0f / texWidth;
   vscale = 1.0f / texHeight;
 
+  if (!data && path.Length() != 0) Reload();  // a rebuild after a new window
   if (data) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+  }
+  if (path.Length() != 0) {  // the file holds them: no second copy beside the texture
+    free(data);
+    data = nullptr;
   }
 }

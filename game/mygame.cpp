@@ -150,11 +150,25 @@ int c_MyGame::p_OnRender() {
 //   62..67  | bear voices 27+k and slots 1+k       (k = step - 62)
 //   68..71  | bear voices 33+k                     (k = step - 68)
 //   72      | loading is over
-// Loads an image slot as its table entry says.
-static void LoadImageSlot(int slot) {
+// The image each step loads (the font, needed at once, loads on step 1).
+// Step 1 hands them all to the decoding worker in this order, so each
+// step finds its pixels decoded and only uploads them.
+struct StepImage {
+  int step;
+  int slot;
+};
+//   step | slot
+const StepImage kStepImages[] = {
+    {2, IMG_QUOR_LOGO},    {31, IMG_PARTS_FULL}, {32, IMG_PARTS_SHAPE}, {33, IMG_PARTS_SMOKE},
+    {34, IMG_PARTS_CLUSTER}, {35, IMG_PARTS_STARS}, {36, IMG_BUTTONS},  {37, IMG_ICONS},
+    {38, IMG_CIRCLE},      {39, IMG_LOGO},       {40, IMG_MENU},        {41, IMG_OPTIONS},
+    {42, IMG_SCOREBOARD},  {43, IMG_FLUFFY},     {44, IMG_GFX},
+};
+
+// An image slot's table entry.
+static const QuorImageAsset* ImageAsset(int slot) {
   const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
-  if (!a) a = QuorImageOf(kTitleImages, slot);
-  bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
+  return a ? a : QuorImageOf(kTitleImages, slot);
 }
 
 int c_MyGame::p_LoadScreen() {
@@ -187,43 +201,41 @@ int c_MyGame::p_LoadScreen() {
   bb_quor_Text(w / 2, h - 32, String(step), 1, 1);
   bb_quor_Buffer();
 
-  bool listed = true;
+  // An image first, then the step's sounds.
+  bool listed = false;
+  for (const StepImage& si : kStepImages) {
+    if (si.step != step) continue;
+    const QuorImageAsset* a = ImageAsset(si.slot);
+    bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
+    listed = true;
+  }
   switch (step) {
     case 1:
       bb_quor_QUOR_Set[SET_LOADED] = 1;
+      for (const StepImage& si : kStepImages) bb_quor_DecodeImgAhead(si.slot, ImageAsset(si.slot)->name);
       bb_quor_LoadFont(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
       bb_quor_LoadSFX(SFX_STING);
+      listed = true;
       break;
-    case 2:
-      LoadImageSlot(IMG_QUOR_LOGO);
-      bb_quor_LoadSFX(SFX_STING);
-      break;
-    case 5: bb_quor_PlaySFX(SFX_STING); break;
-    case 31: LoadImageSlot(IMG_PARTS_FULL); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 32: LoadImageSlot(IMG_PARTS_SHAPE); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 33: LoadImageSlot(IMG_PARTS_SMOKE); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 34: LoadImageSlot(IMG_PARTS_CLUSTER); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 35: LoadImageSlot(IMG_PARTS_STARS); bb_quor_LoadSFX(SFX_MOVE); break;
-    case 36: LoadImageSlot(IMG_BUTTONS); break;
-    case 37: LoadImageSlot(IMG_ICONS); break;
-    case 38: LoadImageSlot(IMG_CIRCLE); break;
-    case 39: LoadImageSlot(IMG_LOGO); break;
-    case 40: LoadImageSlot(IMG_MENU); break;
-    case 41: LoadImageSlot(IMG_OPTIONS); break;
-    case 42: LoadImageSlot(IMG_SCOREBOARD); break;
-    case 43: LoadImageSlot(IMG_FLUFFY); break;
-    case 44: LoadImageSlot(IMG_GFX); break;
+    case 2: bb_quor_LoadSFX(SFX_STING); break;
+    case 5: bb_quor_PlaySFX(SFX_STING); listed = true; break;
+    case 31:
+    case 32:
+    case 33:
+    case 34: bb_quor_LoadSFX(SFX_SELECT); break;
+    case 35: bb_quor_LoadSFX(SFX_MOVE); break;
     default:
       if (step >= 45 && step <= 61) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + step - 45);
         bb_quor_LoadSFX(SFX_HIT_FIRST + step - 45);
+        listed = true;
       } else if (step >= 62 && step <= 67) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + 17 + step - 62);
         bb_quor_LoadSFX(SFX_PICK_UP + step - 62);
+        listed = true;
       } else if (step >= 68 && step <= LOAD_LAST_STEP) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + 23 + step - 68);
-      } else {
-        listed = false;
+        listed = true;
       }
       break;
   }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "codec/readers.h"
+#include "host/decodeahead.h"
 #include "runtime/debug.h"
 
 extern char** environ;
@@ -35,6 +36,29 @@ class RealClock : public BBClock {
   }
 };
 RealClock realClock;
+
+// The swap-time log for the frame-timing benchmark: when the variable
+// HUDDLEWICK_SWAP_LOG names a file, every buffer swap appends one line to
+// it, the wall-clock time in seconds (CLOCK_REALTIME, so a script can lay
+// its own time stamps beside it). Written straight through, so the lines
+// survive the process ending from inside an update.
+FILE* SwapLog() {
+  static FILE* log = [] {
+    const char* path = getenv("HUDDLEWICK_SWAP_LOG");
+    FILE* f = path && *path ? fopen(path, "w") : nullptr;
+    if (f) setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+  }();
+  return log;
+}
+
+void LogSwap() {
+  FILE* log = SwapLog();
+  if (!log) return;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  fprintf(log, "%lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+}
 
 const char* const kTitle = "Huddlewick";
 
@@ -222,7 +246,10 @@ void BBGlfwGame::UpdatePhase() {
 
 // Seams to GLFW.
 bool BBGlfwGame::WindowShouldClose() { return glfwWindowShouldClose(_window); }
-void BBGlfwGame::SwapWindow() { glfwSwapBuffers(_window); }
+void BBGlfwGame::SwapWindow() {
+  glfwSwapBuffers(_window);
+  LogSwap();
+}
 void BBGlfwGame::ProcessEvents(bool wait) {
   if (wait) {
     glfwWaitEvents();
@@ -542,14 +569,26 @@ String BBGlfwGame::PathToFilePath(String path) {
 }
 
 unsigned char* BBGlfwGame::LoadImageData(String path, int* width, int* height, int* components) {
-  FILE* f = OpenFile(path, "rb");
-  if (!f) return nullptr;
-  unsigned char* data = DecodeImage(f, width, height, components);
-  fclose(f);
-  if (!data) return nullptr;
+  BBDecodedImage image;
+  String real = PathToFilePath(path);
+  if (real.Length() == 0 || !BBDecodeAhead_Take(bb_game_FileName(real), &image)) {
+    FILE* f = OpenFile(path, "rb");
+    if (!f) return nullptr;
+    image.data = DecodeImage(f, &image.width, &image.height, &image.components);
+    fclose(f);
+  }
+  if (!image.data) return nullptr;
+  *width = image.width;
+  *height = image.height;
+  *components = image.components;
   long long bytes = static_cast<long long>(*width) * *height * *components;
   gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
-  return data;
+  return image.data;
+}
+
+void BBGlfwGame::DecodeImageAhead(String path) {
+  String real = PathToFilePath(path);
+  if (real.Length() != 0) BBDecodeAhead_Queue(bb_game_FileName(real));
 }
 
 // The readers are chosen by the lower-cased extension.

@@ -94,6 +94,9 @@ class BBGlfwGame : public BBGame {
   unsigned char* LoadImageData(String path, int* width, int* height, int* components) override;
   unsigned char* LoadAudioData(String path, int* length, int* channels, int* format,
                                int* hertz) override;
+  // Starts decoding an image file on the worker (host/decodeahead.h) so
+  // that a later LoadImageData of the same path finds its pixels ready.
+  void DecodeImageAhead(String path);
 
   // The main loop: opens the first window, starts the game and runs passes
   // until the window should close.
@@ -138,7 +141,7 @@ class BBGlfwGame : public BBGame {
 
   // Seams to GLFW. A test host overrides them to run without a window.
   virtual bool WindowShouldClose();           // glfwWindowShouldClose
-  virtual void SwapWindow();                  // glfwSwapBuffers
+  virtual void SwapWindow();                  // glfwSwapBuffers; logs it (HUDDLEWICK_SWAP_LOG)
   virtual void ProcessEvents(bool wait);      // glfwWaitEvents / glfwPollEvents
   virtual bool WindowFocused();               // the GLFW_FOCUSED attribute
   virtual void CursorPos(double* x, double* y);  // glfwGetCursorPos

@@ -384,7 +384,8 @@ TEST_F(Device, WritePixelsPremultipliesAndUploads) {
   std::vector<unsigned char> rgb(4 * 4 * 3, 50);
   gxtkSurface* opaque = g->LoadSurface(WritePng("rgb.png", 4, 4, 3, rgb).c_str());
   g->WritePixels2(opaque, green, 0, 0, 2, 2, 0, 2);
-  EXPECT_EQ(opaque->data[0], 50);
+  g->DrawSurface(opaque, 300, 300);
+  EXPECT_EQ(Pixel(300, 300), Argb(50, 50, 50));
 }
 
 // ---------------------------------------------------------------------------

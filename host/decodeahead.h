@@ -1,0 +1,34 @@
+// Decoding ahead: one worker thread decodes the image files that later
+// loading steps will ask for while the earlier steps run, and hands the
+// finished pixels to the main thread, which alone makes textures of them.
+//
+// The main thread queues a file by its real name (BBDecodeAhead_Queue) and
+// later asks for it (BBDecodeAhead_Take) where it would have decoded it:
+// a finished file is handed over at once, one still being decoded is
+// waited for, one never queued is the caller's to decode. Each queued file
+// is handed over once; a file queued again before it was taken is not
+// decoded twice. Results are exactly those of DecodeImage on the same file
+// (null data when it cannot be read or decoded).
+//
+// Threads: the queue and the results are shared under one mutex; the worker
+// runs only while files wait and ends when the queue is empty, so an idle
+// program has no extra thread. It touches no collected object, no String
+// and no GL state.
+#pragma once
+
+#include <string>
+
+// Decoded pixels as DecodeImage gives them; data null when there are none.
+struct BBDecodedImage {
+  unsigned char* data = nullptr;  // malloc'd; the receiver frees it
+  int width = 0;
+  int height = 0;
+  int components = 0;
+};
+
+// Queues a file (a real file-system name) for decoding. Main thread.
+void BBDecodeAhead_Queue(const std::string& file);
+// The result for a queued file, waiting for the worker when needed; false,
+// *out untouched, when the file was not queued (or was taken already).
+// Main thread.
+bool BBDecodeAhead_Take(const std::string& file, BBDecodedImage* out);
