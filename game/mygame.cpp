@@ -165,6 +165,14 @@ const StepImage kStepImages[] = {
     {42, IMG_SCOREBOARD},  {43, IMG_FLUFFY},     {44, IMG_GFX},
 };
 
+// The image a step loads; null for most steps.
+static const StepImage* StepImageOf(int step) {
+  for (const StepImage& si : kStepImages) {
+    if (si.step == step) return &si;
+  }
+  return nullptr;
+}
+
 // An image slot's table entry.
 static const QuorImageAsset* ImageAsset(int slot) {
   const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
@@ -202,23 +210,21 @@ int c_MyGame::p_LoadScreen() {
   bb_quor_Buffer();
 
   // An image first, then the step's sounds.
-  bool listed = false;
-  for (const StepImage& si : kStepImages) {
-    if (si.step != step) continue;
-    const QuorImageAsset* a = ImageAsset(si.slot);
+  const StepImage* image = StepImageOf(step);
+  if (image) {
+    const QuorImageAsset* a = ImageAsset(image->slot);
     bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
-    listed = true;
   }
+  bool listed = true;
   switch (step) {
     case 1:
       bb_quor_QUOR_Set[SET_LOADED] = 1;
       for (const StepImage& si : kStepImages) bb_quor_DecodeImgAhead(si.slot, ImageAsset(si.slot)->name);
       bb_quor_LoadFont(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
       bb_quor_LoadSFX(SFX_STING);
-      listed = true;
       break;
     case 2: bb_quor_LoadSFX(SFX_STING); break;
-    case 5: bb_quor_PlaySFX(SFX_STING); listed = true; break;
+    case 5: bb_quor_PlaySFX(SFX_STING); break;
     case 31:
     case 32:
     case 33:
@@ -228,14 +234,13 @@ int c_MyGame::p_LoadScreen() {
       if (step >= 45 && step <= 61) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + step - 45);
         bb_quor_LoadSFX(SFX_HIT_FIRST + step - 45);
-        listed = true;
       } else if (step >= 62 && step <= 67) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + 17 + step - 62);
         bb_quor_LoadSFX(SFX_PICK_UP + step - 62);
-        listed = true;
       } else if (step >= 68 && step <= LOAD_LAST_STEP) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + 23 + step - 68);
-        listed = true;
+      } else {
+        listed = image != nullptr;
       }
       break;
   }
