@@ -13,33 +13,45 @@ namespace {
 
 struct Job {
   std::string file;
+  bool started = false;  // the worker has taken it up
   bool done = false;     // the worker has finished it; `image` holds the result
   BBDecodedImage image;
 };
 
+size_t Bytes(const BBDecodedImage& image) {
+  return image.data ? static_cast<size_t>(image.width) * image.height * image.components : 0;
+}
+
 // Shared with the worker. Never destroyed: a worker still decoding when the
 // process exits must not find its queue freed under it.
 struct Shared {
-  std::mutex mutex;               // guards everything below
-  std::condition_variable ready;  // signalled whenever a job is done
-  std::list<Job> jobs;            // in queue order; a job leaves when taken
-  bool working = false;           // a worker thread is running
+  std::mutex mutex;                 // guards everything below
+  std::condition_variable changed;  // a job was done or taken
+  std::list<Job> jobs;              // in queue order; a job leaves when taken
+  size_t waiting = 0;               // bytes of done jobs not taken yet
+  bool working = false;             // a worker thread is running
 };
 Shared& shared = *new Shared;
 
-// Decodes the first waiting job until none waits, then ends.
+// Decodes the waiting jobs in queue order, pausing while the pixels not
+// taken yet reach BB_DECODE_AHEAD_BYTES; ends when no job waits.
 void Work() {
   std::unique_lock<std::mutex> lock(shared.mutex);
   for (;;) {
     Job* next = nullptr;
     for (Job& job : shared.jobs) {
-      if (!job.done) {
+      if (!job.started) {
         next = &job;
         break;
       }
     }
     if (!next) break;
-    std::string file = next->file;  // the job stays in the list until taken
+    if (shared.waiting >= BB_DECODE_AHEAD_BYTES) {
+      shared.changed.wait(lock);
+      continue;
+    }
+    next->started = true;  // from here on the job stays until it is taken
+    std::string file = next->file;
     lock.unlock();
     BBDecodedImage image;
     if (FILE* f = fopen(file.c_str(), "rb")) {
@@ -49,23 +61,24 @@ void Work() {
     lock.lock();
     next->image = image;
     next->done = true;
-    shared.ready.notify_all();
+    shared.waiting += Bytes(image);
+    shared.changed.notify_all();
   }
   shared.working = false;
 }
 
-Job* Find(const std::string& file) {
-  for (Job& job : shared.jobs) {
-    if (job.file == file) return &job;
+std::list<Job>::iterator Find(const std::string& file) {
+  for (auto it = shared.jobs.begin(); it != shared.jobs.end(); ++it) {
+    if (it->file == file) return it;
   }
-  return nullptr;
+  return shared.jobs.end();
 }
 
 }  // namespace
 
 void BBDecodeAhead_Queue(const std::string& file) {
   std::lock_guard<std::mutex> lock(shared.mutex);
-  if (Find(file)) return;
+  if (Find(file) != shared.jobs.end()) return;
   shared.jobs.emplace_back();
   shared.jobs.back().file = file;
   if (!shared.working) {
@@ -76,15 +89,18 @@ void BBDecodeAhead_Queue(const std::string& file) {
 
 bool BBDecodeAhead_Take(const std::string& file, BBDecodedImage* out) {
   std::unique_lock<std::mutex> lock(shared.mutex);
-  Job* job = Find(file);
-  if (!job) return false;
-  shared.ready.wait(lock, [job] { return job->done; });
-  *out = job->image;
-  for (auto it = shared.jobs.begin(); it != shared.jobs.end(); ++it) {
-    if (&*it == job) {
-      shared.jobs.erase(it);
-      break;
-    }
+  auto it = Find(file);
+  if (it == shared.jobs.end()) return false;
+  Job* job = &*it;
+  // Not begun yet (asked for out of order, or the worker is pausing): the
+  // caller decodes it now rather than wait behind others.
+  bool mine = !job->started;
+  if (!mine) {
+    shared.changed.wait(lock, [job] { return job->done; });
+    *out = job->image;
+    shared.waiting -= Bytes(job->image);
   }
-  return true;
+  shared.jobs.erase(it);
+  shared.changed.notify_all();
+  return !mine;
 }

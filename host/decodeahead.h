@@ -4,11 +4,15 @@
 //
 // The main thread queues a file by its real name (BBDecodeAhead_Queue) and
 // later asks for it (BBDecodeAhead_Take) where it would have decoded it:
-// a finished file is handed over at once, one still being decoded is
-// waited for, one never queued is the caller's to decode. Each queued file
-// is handed over once; a file queued again before it was taken is not
+// a finished file is handed over at once, one being decoded is waited for,
+// one not begun yet or never queued is the caller's to decode. Each queued
+// file is handed over once; a file queued again before it was taken is not
 // decoded twice. Results are exactly those of DecodeImage on the same file
 // (null data when it cannot be read or decoded).
+//
+// Memory: the worker begins no further file while the pixels it finished
+// and nobody took yet reach BB_DECODE_AHEAD_BYTES, so decoding ahead holds
+// at most that much plus one image beyond what loading needs anyway.
 //
 // Threads: the queue and the results are shared under one mutex; the worker
 // runs only while files wait and ends when the queue is empty, so an idle
@@ -16,7 +20,10 @@
 // and no GL state.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+const size_t BB_DECODE_AHEAD_BYTES = 8 << 20;  // decoded pixels waiting before the worker pauses
 
 // Decoded pixels as DecodeImage gives them; data null when there are none.
 struct BBDecodedImage {

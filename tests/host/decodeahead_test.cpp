@@ -1,17 +1,19 @@
 // test-label: unit tsan
 // Decoding ahead: files queued on the worker come back exactly as the
 // main thread would have decoded them, each once, whether the worker has
-// finished them or is still at work; files never queued are left to the
-// caller. Through the host, an image decoded ahead loads like any other.
+// finished them or is still at work; files it has not begun or never saw
+// are left to the caller. Through the host, an image decoded ahead loads like any other.
 #include "host/decodeahead.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/readers.h"
@@ -74,14 +76,23 @@ TEST(DecodeAhead, HandsOverWhatTheMainThreadWouldDecode) {
   };
   for (const std::string& f : files) BBDecodeAhead_Queue(f);
   BBDecodeAhead_Queue(files[1]);  // queued twice: still one result
+  // The worker has begun the first file by now: it is waited for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  int handedOver = 0;
   for (const std::string& f : files) {
     BBDecodedImage got;
-    ASSERT_TRUE(BBDecodeAhead_Take(f, &got)) << f;
+    bool taken = BBDecodeAhead_Take(f, &got);
+    if (taken) {
+      ++handedOver;
+    } else {
+      got = DecodeHere(f);  // not begun yet: the caller's own
+    }
     BBDecodedImage want = DecodeHere(f);
     ExpectSame(got, want, f);
     free(got.data);
     free(want.data);
   }
+  EXPECT_GE(handedOver, 1);
   // Each was handed over once; later loads decode for themselves.
   BBDecodedImage untouched;
   untouched.width = -7;
