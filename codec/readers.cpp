@@ -294,3 +294,19 @@ unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components) {
   *components = c;
   return data;
 }
+
+void PremultiplyAlpha(unsigned char* pixels, int width, int height, int components) {
+  long n = static_cast<long>(width) * height;
+  unsigned char* p = pixels;
+  if (components == 2) {
+    for (long i = 0; i < n; ++i, p += 2) p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
+  } else if (components == 4) {
+    for (long i = 0; i < n; ++i, p += 4) {
+      int a = p[3];
+      if (a == 255) continue;
+      p[0] = static_cast<unsigned char>(p[0] * a / 255);
+      p[1] = static_cast<unsigned char>(p[1] * a / 255);
+      p[2] = static_cast<unsigned char>(p[2] * a / 255);
+    }
+  }
+}

@@ -67,3 +67,8 @@ void CloseOggStream(OggStream* s);  // null does nothing
 // width * height * components bytes, rows top first. Null on failure,
 // outputs untouched.
 unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components);
+
+// Multiplies the colour of every pixel by its alpha in place (2 and 4
+// components; 1 and 3 have no alpha and stay as they are), so that
+// blending needs no source alpha. Opaque pixels are left alone.
+void PremultiplyAlpha(unsigned char* pixels, int width, int height, int components);

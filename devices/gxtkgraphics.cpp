@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/readers.h"
 #include "host/glfwgame.h"
 
 bool gxtk_rejectNonPow2Textures = false;
@@ -155,9 +156,9 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, const String& pat
   BBGlfwGame* host = BBGlfwGame::_glfwGame;
   if (!host) return false;
   int w = 0, h = 0, depth = 0;
-  unsigned char* data = host->LoadImageData(path, &w, &h, &depth);
+  unsigned char* data = host->LoadSurfacePixels(path, &w, &h, &depth);
   if (!data) return false;
-  surface->SetData(data, w, h, depth);
+  surface->SetData(data, w, h, depth, true);
   surface->path = path;
   return true;
 }
@@ -448,40 +449,27 @@ int gxtkSurface::Height() { return height; }
 bool gxtkSurface::Loaded() { return true; }
 void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
 
-void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth) {
+void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth,
+                          bool premultiplied) {
   if (this->data != data) free(this->data);  // a surface loaded again keeps no stale block
   this->data = data;
   this->width = width;
   this->height = height;
   this->depth = depth;
   format = FormatForDepth(depth);
-  if (!data) return;
-
-  // Premultiply by alpha, so the blend factors need no source alpha.
-  int n = width * height;
-  unsigned char* p = data;
-  if (depth == 2) {
-    for (int i = 0; i < n; ++i, p += 2) p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
-  } else if (depth == 4) {
-    for (int i = 0; i < n; ++i, p += 4) {
-      int a = p[3];
-      p[0] = static_cast<unsigned char>(p[0] * a / 255);
-      p[1] = static_cast<unsigned char>(p[1] * a / 255);
-      p[2] = static_cast<unsigned char>(p[2] * a / 255);
-    }
-  }
+  if (data && !premultiplied) PremultiplyAlpha(data, width, height, depth);
 }
 
 bool gxtkSurface::Reload() {
   BBGlfwGame* host = BBGlfwGame::_glfwGame;
   int w = 0, h = 0, d = 0;
-  unsigned char* pixels = host ? host->LoadImageData(path, &w, &h, &d) : nullptr;
+  unsigned char* pixels = host ? host->LoadSurfacePixels(path, &w, &h, &d) : nullptr;
   if (pixels && (w != width || h != height || d != depth)) {
     free(pixels);  // the file changed under us: not the image the texture was
     pixels = nullptr;
   }
   if (!pixels) return false;
-  SetData(pixels, w, h, d);
+  SetData(pixels, w, h, d, true);
   return true;
 }
 

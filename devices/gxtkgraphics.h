@@ -190,8 +190,8 @@ class gxtkSurface : public Object {
   virtual void OnUnsafeLoadComplete();
 
   // Adopts a malloc'd buffer of width*height*depth bytes in file order and
-  // premultiplies it (depth 2 and 4).
-  void SetData(unsigned char* data, int width, int height, int depth);
+  // premultiplies it (depth 2 and 4) unless it comes premultiplied.
+  void SetData(unsigned char* data, int width, int height, int depth, bool premultiplied = false);
   // Writes ARGB words (premultiplied on the way) into an RGBA surface and
   // its texture when that is current; other formats are left alone.
   void SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch);

@@ -58,6 +58,7 @@ void Work() {
       image.data = DecodeImage(f, &image.width, &image.height, &image.components);
       fclose(f);
     }
+    if (image.data) PremultiplyAlpha(image.data, image.width, image.height, image.components);
     lock.lock();
     next->image = image;
     next->done = true;

@@ -7,8 +7,9 @@
 // a finished file is handed over at once, one being decoded is waited for,
 // one not begun yet or never queued is the caller's to decode. Each queued
 // file is handed over once; a file queued again before it was taken is not
-// decoded twice. Results are exactly those of DecodeImage on the same file
-// (null data when it cannot be read or decoded).
+// decoded twice. Results are those of DecodeImage on the same file,
+// premultiplied by PremultiplyAlpha as textures take them (null data when
+// the file cannot be read or decoded).
 //
 // Memory: the worker begins no further file while the pixels it finished
 // and nobody took yet reach BB_DECODE_AHEAD_BYTES, so decoding ahead holds
@@ -25,7 +26,7 @@
 
 const size_t BB_DECODE_AHEAD_BYTES = 8 << 20;  // decoded pixels waiting before the worker pauses
 
-// Decoded pixels as DecodeImage gives them; data null when there are none.
+// Decoded, premultiplied pixels; data null when there are none.
 struct BBDecodedImage {
   unsigned char* data = nullptr;  // malloc'd; the receiver frees it
   int width = 0;

@@ -569,20 +569,33 @@ String BBGlfwGame::PathToFilePath(String path) {
 }
 
 unsigned char* BBGlfwGame::LoadImageData(String path, int* width, int* height, int* components) {
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return nullptr;
+  unsigned char* data = DecodeImage(f, width, height, components);
+  fclose(f);
+  if (!data) return nullptr;
+  long long bytes = static_cast<long long>(*width) * *height * *components;
+  gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
+  return data;
+}
+
+unsigned char* BBGlfwGame::LoadSurfacePixels(String path, int* width, int* height,
+                                             int* components) {
   BBDecodedImage image;
   String real = PathToFilePath(path);
   if (real.Length() == 0 || !BBDecodeAhead_Take(bb_game_FileName(real), &image)) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f) return nullptr;
-    image.data = DecodeImage(f, &image.width, &image.height, &image.components);
-    fclose(f);
+    image.data = LoadImageData(path, &image.width, &image.height, &image.components);
+    if (!image.data) return nullptr;
+    PremultiplyAlpha(image.data, image.width, image.height, image.components);
+  } else if (image.data) {
+    long long bytes = static_cast<long long>(image.width) * image.height * image.components;
+    gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
+  } else {
+    return nullptr;
   }
-  if (!image.data) return nullptr;
   *width = image.width;
   *height = image.height;
   *components = image.components;
-  long long bytes = static_cast<long long>(*width) * *height * *components;
-  gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
   return image.data;
 }
 

@@ -94,8 +94,12 @@ class BBGlfwGame : public BBGame {
   unsigned char* LoadImageData(String path, int* width, int* height, int* components) override;
   unsigned char* LoadAudioData(String path, int* length, int* channels, int* format,
                                int* hertz) override;
-  // Starts decoding an image file on the worker (host/decodeahead.h) so
-  // that a later LoadImageData of the same path finds its pixels ready.
+  // LoadImageData's pixels premultiplied by alpha (PremultiplyAlpha), as
+  // textures take them: the worker's when the file was decoded ahead.
+  unsigned char* LoadSurfacePixels(String path, int* width, int* height, int* components);
+  // Starts decoding (and premultiplying) an image file on the worker
+  // (host/decodeahead.h), so that a later LoadSurfacePixels of the same
+  // path finds its pixels ready.
   void DecodeImageAhead(String path);
 
   // The main loop: opens the first window, starts the game and runs passes

@@ -1,8 +1,9 @@
 // test-label: unit tsan
 // Decoding ahead: files queued on the worker come back exactly as the
-// main thread would have decoded them, each once, whether the worker has
-// finished them or is still at work; files it has not begun or never saw
-// are left to the caller. Through the host, an image decoded ahead loads like any other.
+// main thread would have made them (decoded, premultiplied), each once,
+// whether the worker has finished them or is still at work; files it has
+// not begun or never saw are left to the caller. Through the host, an
+// image decoded ahead loads like any other.
 #include "host/decodeahead.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,14 @@ std::string Png(const std::string& name, int w, int h, int comp) {
   return path;
 }
 
-// What the main thread itself would have decoded.
+// What the main thread itself would have made of the file.
 BBDecodedImage DecodeHere(const std::string& path) {
   BBDecodedImage image;
   if (FILE* f = fopen(path.c_str(), "rb")) {
     image.data = DecodeImage(f, &image.width, &image.height, &image.components);
     fclose(f);
   }
+  if (image.data) PremultiplyAlpha(image.data, image.width, image.height, image.components);
   return image;
 }
 
@@ -115,7 +117,7 @@ TEST(DecodeAhead, TheHostLoadsAnImageDecodedAhead) {
   for (int pass = 0; pass < 2; ++pass) {  // ahead, then from the file again
     if (pass == 0) host.DecodeImageAhead(path.c_str());
     BBDecodedImage got;
-    got.data = host.LoadImageData(path.c_str(), &got.width, &got.height, &got.components);
+    got.data = host.LoadSurfacePixels(path.c_str(), &got.width, &got.height, &got.components);
     ExpectSame(got, want, "pass " + std::to_string(pass));
     free(got.data);
   }
