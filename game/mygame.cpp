@@ -41,6 +41,8 @@ void c_MyGame::mark() {
 // Hooks
 // ---------------------------------------------------------------------------
 
+static void DecodeLoadingImagesAhead();
+
 int c_MyGame::p_OnCreate() {
   bb_quor_SetGameNumber(kHuddlewickGameNumber);
   bb_quor_SetKeyword(kHuddlewickKeyword);
@@ -52,6 +54,7 @@ int c_MyGame::p_OnCreate() {
   bb_quor_SetCLSCol(0, 0, 0, 1);
   bb_quor_ResetDraw();
   bb_quor_QUOR_Loader = 1;
+  DecodeLoadingImagesAhead();
   bb_quor_QUOR_GameMode = MODE_MENU;
   bb_quor_Load();
   bb_quor_LockKeys();
@@ -150,9 +153,9 @@ int c_MyGame::p_OnRender() {
 //   62..67  | bear voices 27+k and slots 1+k       (k = step - 62)
 //   68..71  | bear voices 33+k                     (k = step - 68)
 //   72      | loading is over
-// The image each step loads (the font, needed at once, loads on step 1).
-// Step 1 hands them all to the decoding worker in this order, so each
-// step finds its pixels decoded and only uploads them.
+// The image each step loads (the font loads on step 1). Creation hands the
+// font and then these to the decoding worker, in step order, so each step
+// finds its pixels decoded and only uploads them.
 struct StepImage {
   int step;
   int slot;
@@ -177,6 +180,11 @@ static const StepImage* StepImageOf(int step) {
 static const QuorImageAsset* ImageAsset(int slot) {
   const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
   return a ? a : QuorImageOf(kTitleImages, slot);
+}
+
+static void DecodeLoadingImagesAhead() {
+  bb_quor_DecodeImgAhead(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
+  for (const StepImage& si : kStepImages) bb_quor_DecodeImgAhead(si.slot, ImageAsset(si.slot)->name);
 }
 
 int c_MyGame::p_LoadScreen() {
@@ -219,7 +227,6 @@ int c_MyGame::p_LoadScreen() {
   switch (step) {
     case 1:
       bb_quor_QUOR_Set[SET_LOADED] = 1;
-      for (const StepImage& si : kStepImages) bb_quor_DecodeImgAhead(si.slot, ImageAsset(si.slot)->name);
       bb_quor_LoadFont(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
       bb_quor_LoadSFX(SFX_STING);
       break;
