@@ -1,5 +1,6 @@
 // Readers of outside files: WAV and Ogg Vorbis sounds and PNG images,
-// decoded whole into blocks of the C heap. They know nothing of the window,
+// decoded whole into blocks of the C heap, and Ogg Vorbis music decoded
+// piece by piece as it plays. They know nothing of the window,
 // OpenGL or OpenAL: the host opens the files and hands them here, the
 // devices turn the blocks into textures and buffers.
 //
@@ -10,7 +11,7 @@
 // outputs stay untouched. The file stays open; the caller closes it and
 // frees the block.
 //
-// No state of their own: any thread.
+// No state of their own: any thread (a stream, one thread at a time).
 #pragma once
 
 #include <cstdio>
