@@ -180,7 +180,13 @@ bool OggHeadersSane(FILE* f, long* commentBytes) {
 
 }  // namespace
 
-unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz) {
+struct OggStream {
+  stb_vorbis* decoder;     // reads the caller's file, allocates only in `arena`
+  stb_vorbis_alloc arena;  // the decoder's whole working memory (malloc'd)
+  int channels;
+};
+
+OggStream* OpenOggStream(FILE* f, int* channels, int* hertz) {
   if (!f) return nullptr;
   long commentBytes = 0;
   if (!OggHeadersSane(f, &commentBytes)) return nullptr;
@@ -189,25 +195,50 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
   // error paths comes back with the arena. It keeps a copy of the comments
   // too: their text, a pointer per comment and rounding to 8 bytes each
   // take at most 6 bytes per byte of the comment packet.
-  stb_vorbis_alloc arena;
   long arenaBytes = GXTK_OGG_DECODER_BYTES + 6 * commentBytes;
   if (arenaBytes > INT_MAX) return nullptr;
-  arena.alloc_buffer = static_cast<char*>(malloc(static_cast<size_t>(arenaBytes)));
-  arena.alloc_buffer_length_in_bytes = static_cast<int>(arenaBytes);
-  if (!arena.alloc_buffer) return nullptr;
+  OggStream* s = new OggStream();
+  s->arena.alloc_buffer = static_cast<char*>(malloc(static_cast<size_t>(arenaBytes)));
+  s->arena.alloc_buffer_length_in_bytes = static_cast<int>(arenaBytes);
   int error = 0;
-  stb_vorbis* v = stb_vorbis_open_file(f, 0, &error, &arena);  // leaves the file open
-  if (!v) {
-    free(arena.alloc_buffer);
+  s->decoder = s->arena.alloc_buffer ? stb_vorbis_open_file(f, 0, &error, &s->arena) : nullptr;
+  stb_vorbis_info info = {};
+  if (s->decoder) info = stb_vorbis_get_info(s->decoder);
+  if (!s->decoder || info.channels <= 0 || info.sample_rate > INT_MAX) {
+    CloseOggStream(s);
     return nullptr;
   }
-  stb_vorbis_info info = stb_vorbis_get_info(v);
-  int chans = info.channels;
-  if (chans <= 0 || info.sample_rate > INT_MAX) {
-    stb_vorbis_close(v);
-    free(arena.alloc_buffer);
-    return nullptr;
+  s->channels = info.channels;
+  *channels = info.channels;
+  *hertz = static_cast<int>(info.sample_rate);
+  return s;
+}
+
+int ReadOggStream(OggStream* s, short* out, int frames) {
+  int done = 0;
+  while (done < frames) {
+    int n = stb_vorbis_get_samples_short_interleaved(s->decoder, s->channels,
+                                                     out + static_cast<long>(done) * s->channels,
+                                                     (frames - done) * s->channels);
+    if (n <= 0) break;
+    done += n;
   }
+  return done;
+}
+
+bool RewindOggStream(OggStream* s) { return stb_vorbis_seek_start(s->decoder) != 0; }
+
+void CloseOggStream(OggStream* s) {
+  if (!s) return;
+  if (s->decoder) stb_vorbis_close(s->decoder);
+  free(s->arena.alloc_buffer);
+  delete s;
+}
+
+unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz) {
+  int chans = 0, rate = 0;
+  OggStream* s = OpenOggStream(f, &chans, &rate);
+  if (!s) return nullptr;
 
   // Capacity and use in 16-bit samples; room for one more frame of
   // GXTK_OGG_BLOCK is kept free, doubling the buffer when it runs short.
@@ -217,7 +248,7 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
   short* data = static_cast<short*>(malloc(static_cast<size_t>(capacity) * sizeof(short)));
   bool ok = data != nullptr;
   while (ok) {
-    int n = stb_vorbis_get_frame_short_interleaved(v, chans, data + used,
+    int n = stb_vorbis_get_frame_short_interleaved(s->decoder, chans, data + used,
                                                    static_cast<int>(capacity - used));
     if (n == 0) break;
     frames += n;
@@ -237,8 +268,7 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
       capacity *= 2;
     }
   }
-  stb_vorbis_close(v);
-  free(arena.alloc_buffer);
+  CloseOggStream(s);
   if (!ok || frames == 0) {
     free(data);
     return nullptr;
@@ -246,7 +276,7 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
   *length = static_cast<int>(frames);
   *channels = chans;
   *format = 2;
-  *hertz = static_cast<int>(info.sample_rate);
+  *hertz = rate;
   return reinterpret_cast<unsigned char*>(data);
 }
 
@@ -263,4 +293,20 @@ unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components) {
   *height = h;
   *components = c;
   return data;
+}
+
+void PremultiplyAlpha(unsigned char* pixels, int width, int height, int components) {
+  long n = static_cast<long>(width) * height;
+  unsigned char* p = pixels;
+  if (components == 2) {
+    for (long i = 0; i < n; ++i, p += 2) p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
+  } else if (components == 4) {
+    for (long i = 0; i < n; ++i, p += 4) {
+      int a = p[3];
+      if (a == 255) continue;
+      p[0] = static_cast<unsigned char>(p[0] * a / 255);
+      p[1] = static_cast<unsigned char>(p[1] * a / 255);
+      p[2] = static_cast<unsigned char>(p[2] * a / 255);
+    }
+  }
 }

@@ -1,5 +1,6 @@
 // Readers of outside files: WAV and Ogg Vorbis sounds and PNG images,
-// decoded whole into blocks of the C heap. They know nothing of the window,
+// decoded whole into blocks of the C heap, and Ogg Vorbis music decoded
+// piece by piece as it plays. They know nothing of the window,
 // OpenGL or OpenAL: the host opens the files and hands them here, the
 // devices turn the blocks into textures and buffers.
 //
@@ -10,7 +11,7 @@
 // outputs stay untouched. The file stays open; the caller closes it and
 // frees the block.
 //
-// No state of their own: any thread.
+// No state of their own: any thread (a stream, one thread at a time).
 #pragma once
 
 #include <cstdio>
@@ -43,6 +44,21 @@ int readInt(FILE* f);
 unsigned char* LoadWAV(FILE* f, int* length, int* channels, int* format, int* hertz);
 unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* hertz);
 
+// An Ogg Vorbis stream decoded piece by piece, for music: only the
+// decoder's arena and the caller's buffer are held, never the whole tune.
+// The file stays open while the stream lives; the caller closes it after
+// CloseOggStream. The same checks as LoadOGG guard the headers.
+struct OggStream;
+// Null on failure, outputs untouched.
+OggStream* OpenOggStream(FILE* f, int* channels, int* hertz);
+// Decodes up to `frames` frames of interleaved 16-bit samples into `out`
+// (frames * channels shorts); fewer only at the end of the stream or where
+// it breaks off, 0 after it.
+int ReadOggStream(OggStream* s, short* out, int frames);
+// Back to the first sample; false when the file cannot be read again.
+bool RewindOggStream(OggStream* s);
+void CloseOggStream(OggStream* s);  // null does nothing
+
 // ---------------------------------------------------------------------------
 // Images
 // ---------------------------------------------------------------------------
@@ -52,3 +68,8 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
 // width * height * components bytes, rows top first. Null on failure,
 // outputs untouched.
 unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components);
+
+// Multiplies the colour of every pixel by its alpha in place (2 and 4
+// components; 1 and 3 have no alpha and stay as they are), so that
+// blending needs no source alpha. Opaque pixels are left alone.
+void PremultiplyAlpha(unsigned char* pixels, int width, int height, int components);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/readers.h"
 #include "host/glfwgame.h"
 #include "runtime/debug.h"
 
@@ -46,6 +47,8 @@ void FlushDiscarded() {
     // the game stopped (state 0) are included, so a buffer discarded after
     // StopChannel is freed now rather than when the channel plays again.
     for (gxtkChannel& chan : audio->channels) {
+      // A stream that ran dry keeps its queue for the next refill.
+      if (&chan == &audio->channels[GXTK_MUSIC_CHANNEL] && audio->music.decoder) continue;
       if (chan.source && SourceState(chan.source) == AL_STOPPED) {
         alSourcei(chan.source, AL_BUFFER, 0);
       }
@@ -163,6 +166,9 @@ gxtkAudio::gxtkAudio() : device(nullptr), context(nullptr) {
 void gxtkAudio::mark() {
   Object::mark();
   for (gxtkChannel& chan : channels) {
+    // A streamed tune has no sample, and a stopped source may only have run
+    // dry: UpdateMusic decides when it ended.
+    if (&chan == &channels[GXTK_MUSIC_CHANNEL] && music.decoder) continue;
     // A sound that ended on its own stops here: its sample may be collected
     // and its buffer detached later, which puts the source back to
     // AL_INITIAL, so the channel must not count as playing again.
@@ -221,6 +227,7 @@ bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample* sample, String path) {
 }
 
 int gxtkAudio::PlaySample(gxtkSample* sample, int channel, int flags) {
+  if (channel == GXTK_MUSIC_CHANNEL) EndMusicStream();
   FlushDiscarded();
   gxtkChannel& chan = channels[channel];
   ALuint source = chan.AL_Source();
@@ -245,6 +252,7 @@ int gxtkAudio::StopChannel(int channel) {
 }
 
 int gxtkAudio::PauseChannel(int channel) {
+  if (channel == GXTK_MUSIC_CHANNEL) UpdateMusic();
   gxtkChannel& chan = channels[channel];
   if (chan.state == GXTK_PLAYING) {
     if (SourceState(chan.source) == AL_STOPPED) {
@@ -267,6 +275,7 @@ int gxtkAudio::ResumeChannel(int channel) {
 }
 
 int gxtkAudio::ChannelState(int channel) {
+  if (channel == GXTK_MUSIC_CHANNEL) UpdateMusic();
   gxtkChannel& chan = channels[channel];
   if (chan.state == GXTK_PLAYING && SourceState(chan.source) == AL_STOPPED) {
     chan.state = GXTK_STOPPED;
@@ -289,15 +298,109 @@ int gxtkAudio::SetRate(int channel, float rate) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Music
+// ---------------------------------------------------------------------------
+
 int gxtkAudio::PlayMusic(String path, int flags) {
   StopMusic();
-  gxtkSample* music = LoadSample(path);
-  if (!music) return -1;
-  PlaySample(music, GXTK_MUSIC_CHANNEL, flags);
+  if (!path.ToLower().EndsWith(".ogg")) {
+    gxtkSample* whole = LoadSample(path);
+    if (!whole) return -1;
+    PlaySample(whole, GXTK_MUSIC_CHANNEL, flags);
+    return 0;
+  }
+  BBGlfwGame* host = BBGlfwGame::_glfwGame;
+  FILE* f = host ? host->OpenFile(path, "rb") : nullptr;
+  int chans = 0, rate = 0;
+  OggStream* decoder = f ? OpenOggStream(f, &chans, &rate) : nullptr;
+  if (!decoder) {
+    if (f) fclose(f);
+    return -1;
+  }
+  gxtkChannel& chan = channels[GXTK_MUSIC_CHANNEL];
+  ALuint source = chan.AL_Source();
+  if (!source) {  // no sound device: the tune is there but nothing plays
+    CloseOggStream(decoder);
+    fclose(f);
+    return 0;
+  }
+  if (!music.buffers[0]) alGenBuffers(GXTK_MUSIC_BUFFERS, music.buffers);
+  music.file = f;
+  music.decoder = decoder;
+  music.channels = chans;
+  music.rate = rate;
+  music.format = chans == 1 ? AL_FORMAT_MONO16 : chans == 2 ? AL_FORMAT_STEREO16 : 0;
+  music.loop = flags != 0;
+  music.ended = false;
+  alSourcei(source, AL_BUFFER, 0);
+  alSourcei(source, AL_LOOPING, AL_FALSE);  // the stream loops by rewinding
+  for (ALuint buffer : music.buffers) {
+    if (!QueueMusic(buffer)) break;
+  }
+  alSourcePlay(source);
+  chan.sample = nullptr;
+  chan.state = GXTK_PLAYING;
+  chan.flags = flags;
   return 0;
 }
 
-int gxtkAudio::StopMusic() { return StopChannel(GXTK_MUSIC_CHANNEL); }
+bool gxtkAudio::QueueMusic(ALuint buffer) {
+  if (music.ended) return false;
+  static std::vector<short> piece;  // one buffer's frames; main thread only
+  piece.resize(static_cast<size_t>(GXTK_MUSIC_BUFFER_FRAMES) * music.channels);
+  int frames = ReadOggStream(music.decoder, piece.data(), GXTK_MUSIC_BUFFER_FRAMES);
+  // A looping tune goes on from its start; a stream that gives nothing
+  // even then (cut off, unreadable) ends instead of spinning.
+  if (frames < GXTK_MUSIC_BUFFER_FRAMES && music.loop && RewindOggStream(music.decoder)) {
+    frames += ReadOggStream(music.decoder, piece.data() + static_cast<long>(frames) * music.channels,
+                            GXTK_MUSIC_BUFFER_FRAMES - frames);
+  }
+  if (frames < GXTK_MUSIC_BUFFER_FRAMES && !music.loop) music.ended = true;
+  if (frames == 0) {
+    music.ended = true;
+    return false;
+  }
+  alBufferData(buffer, music.format, piece.data(),
+               static_cast<ALsizei>(frames * music.channels * sizeof(short)), music.rate);
+  alSourceQueueBuffers(channels[GXTK_MUSIC_CHANNEL].source, 1, &buffer);
+  return true;
+}
+
+void gxtkAudio::UpdateMusic() {
+  if (!music.decoder) return;
+  gxtkChannel& chan = channels[GXTK_MUSIC_CHANNEL];
+  ALint processed = 0;
+  alGetSourcei(chan.source, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0; --processed) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(chan.source, 1, &buffer);
+    QueueMusic(buffer);
+  }
+  // Ran dry during a stall with more of the tune queued: play on.
+  ALint queued = 0;
+  alGetSourcei(chan.source, AL_BUFFERS_QUEUED, &queued);
+  if (chan.state == GXTK_PLAYING && queued > 0 && SourceState(chan.source) == AL_STOPPED) {
+    alSourcePlay(chan.source);
+  }
+}
+
+void gxtkAudio::EndMusicStream() {
+  if (!music.decoder) return;
+  ALuint source = channels[GXTK_MUSIC_CHANNEL].source;
+  alSourceStop(source);
+  alSourcei(source, AL_BUFFER, 0);  // unqueues every buffer
+  CloseOggStream(music.decoder);
+  fclose(music.file);
+  music.decoder = nullptr;
+  music.file = nullptr;
+}
+
+int gxtkAudio::StopMusic() {
+  StopChannel(GXTK_MUSIC_CHANNEL);
+  EndMusicStream();
+  return 0;
+}
 
 int gxtkAudio::PauseMusic() { return PauseChannel(GXTK_MUSIC_CHANNEL); }
 

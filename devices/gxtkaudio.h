@@ -4,8 +4,15 @@
 // and the music channel (32). Each channel is one OpenAL source, created on
 // first use and kept for the program's life; when OpenAL has no more
 // sources, a channel borrows the source of the first stopped sound channel.
-// A gxtkSample is one OpenAL buffer holding a whole decoded file; music is
-// a sample too, decoded completely and played on channel 32.
+// A gxtkSample is one OpenAL buffer holding a whole decoded file. Music is
+// streamed: an Ogg tune is decoded a few hundred milliseconds ahead into a
+// small ring of OpenAL buffers queued on channel 32 and refilled by
+// UpdateMusic, which the application delegate runs once per update; a
+// tune in any other format plays as a whole sample. Starting, pausing,
+// resuming, stopping and looping a streamed tune behave as for a sample:
+// the channel's state leaves 1 only when the tune (not looping) has played
+// to its end, never when the queue merely ran dry during a stall (the next
+// refill restarts it).
 //
 // Without a sound device the constructor prints one "OpenAl error: ..."
 // line and every later call does nothing: the game runs mute, never stops.
@@ -25,11 +32,20 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdio>
+
 #include "runtime/object.h"
+
+struct OggStream;
 
 const int GXTK_SOUND_CHANNELS = 32;  // channels 0..31 play sounds
 const int GXTK_MUSIC_CHANNEL = 32;   // the one music channel
 const int GXTK_CHANNELS = 33;        // records in gxtkAudio::channels
+// The music stream: buffers queued on the music source and frames decoded
+// into each; 6 x 4096 frames keep about 0.56 s queued at 44.1 kHz, so a
+// stall of the updates shorter than that is never heard.
+const int GXTK_MUSIC_BUFFERS = 6;
+const int GXTK_MUSIC_BUFFER_FRAMES = 4096;
 
 // Channel states.
 enum {
@@ -69,6 +85,18 @@ struct gxtkChannel {
   ALuint AL_Source();
 };
 
+// The tune being streamed on the music channel.
+struct gxtkMusicStream {
+  FILE* file = nullptr;          // the tune's file, open while it streams
+  OggStream* decoder = nullptr;  // null: no tune streams (none, or a whole-sample tune)
+  ALenum format = 0;             // OpenAL format of the decoded frames
+  int channels = 0;
+  int rate = 0;                  // frames per second
+  bool loop = false;             // rewinds at the end instead of ending
+  bool ended = false;            // the last frame has been queued
+  ALuint buffers[GXTK_MUSIC_BUFFERS] = {};  // made with the first tune, kept for the next
+};
+
 class gxtkAudio : public Object {
  public:
   static gxtkAudio* audio;  // the one device; set first thing by the constructor
@@ -76,6 +104,7 @@ class gxtkAudio : public Object {
   ALCdevice* device;                    // null when no device could be opened
   ALCcontext* context;                  // null when none could be created
   gxtkChannel channels[GXTK_CHANNELS];  // 0..31 sounds, 32 music
+  gxtkMusicStream music;                // the streamed tune on channel 32
 
   gxtkAudio();  // opens OpenAL; prints one "OpenAl error: ..." line on failure
 
@@ -97,13 +126,23 @@ class gxtkAudio : public Object {
   virtual int SetVolume(int channel, float volume);  // gain, 1 = unchanged
   virtual int SetPan(int channel, float pan);        // radians, 0 = centre, + right
   virtual int SetRate(int channel, float rate);      // pitch factor, 1 = unchanged
-  // Whole-file music on channel 32: 0, or -1 when the file cannot be loaded.
+  // Music on channel 32, streamed when it is Ogg: 0, or -1 when the file
+  // cannot be opened or decoded.
   virtual int PlayMusic(String path, int flags);
   virtual int StopMusic();
   virtual int PauseMusic();
   virtual int ResumeMusic();
   virtual int MusicState();
   virtual int SetMusicVolume(float volume);
+
+  // Refills the music stream's spent buffers and restarts a source that ran
+  // dry while the tune still plays. Once per update (cheap when nothing
+  // streams); the music calls run it too before they read the state.
+  void UpdateMusic();
+
+ private:
+  bool QueueMusic(ALuint buffer);  // decodes the next piece into buffer; false at the end
+  void EndMusicStream();           // stops the source, unqueues, closes the tune
 };
 
 // Deletes the queued buffers that no source holds any more; the others stay

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/readers.h"
 #include "host/glfwgame.h"
 
 bool gxtk_rejectNonPow2Textures = false;
@@ -155,9 +156,10 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, const String& pat
   BBGlfwGame* host = BBGlfwGame::_glfwGame;
   if (!host) return false;
   int w = 0, h = 0, depth = 0;
-  unsigned char* data = host->LoadImageData(path, &w, &h, &depth);
+  unsigned char* data = host->LoadSurfacePixels(path, &w, &h, &depth);
   if (!data) return false;
-  surface->SetData(data, w, h, depth);
+  surface->SetData(data, w, h, depth, true);
+  surface->path = path;
   return true;
 }
 
@@ -438,6 +440,7 @@ int gxtkSurface::Discard() {
   }
   free(data);
   data = nullptr;
+  path = String();  // a discarded surface is not read again
   return 0;
 }
 
@@ -446,32 +449,34 @@ int gxtkSurface::Height() { return height; }
 bool gxtkSurface::Loaded() { return true; }
 void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
 
-void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth) {
+void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth,
+                          bool premultiplied) {
   if (this->data != data) free(this->data);  // a surface loaded again keeps no stale block
   this->data = data;
   this->width = width;
   this->height = height;
   this->depth = depth;
   format = FormatForDepth(depth);
-  if (!data) return;
+  if (data && !premultiplied) PremultiplyAlpha(data, width, height, depth);
+}
 
-  // Premultiply by alpha, so the blend factors need no source alpha.
-  int n = width * height;
-  unsigned char* p = data;
-  if (depth == 2) {
-    for (int i = 0; i < n; ++i, p += 2) p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
-  } else if (depth == 4) {
-    for (int i = 0; i < n; ++i, p += 4) {
-      int a = p[3];
-      p[0] = static_cast<unsigned char>(p[0] * a / 255);
-      p[1] = static_cast<unsigned char>(p[1] * a / 255);
-      p[2] = static_cast<unsigned char>(p[2] * a / 255);
-    }
+bool gxtkSurface::Reload() {
+  BBGlfwGame* host = BBGlfwGame::_glfwGame;
+  int w = 0, h = 0, d = 0;
+  unsigned char* pixels = host ? host->LoadSurfacePixels(path, &w, &h, &d) : nullptr;
+  if (pixels && (w != width || h != height || d != depth)) {
+    free(pixels);  // the file changed under us: not the image the texture was
+    pixels = nullptr;
   }
+  if (!pixels) return false;
+  SetData(pixels, w, h, d, true);
+  return true;
 }
 
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch) {
   if (format != GL_RGBA) return;
+  if (!data && path.Length() != 0) Reload();
+  path = String();  // written to: the file no longer holds these pixels
   if (!data) {
     data = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
     if (!data) return;
@@ -535,8 +540,13 @@ void gxtkSurface::Bind() {
   uscale = 1.0f / texWidth;
   vscale = 1.0f / texHeight;
 
+  if (!data && path.Length() != 0) Reload();  // a rebuild after a new window
   if (data) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
+  }
+  if (path.Length() != 0) {  // the file holds them: no second copy beside the texture
+    free(data);
+    data = nullptr;
   }
 }

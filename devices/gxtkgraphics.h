@@ -10,12 +10,14 @@
 // scissor, ReadPixels or EndRender need the pending vertices on screen.
 // Quads share one fixed index table, so each quad costs four vertices.
 //
-// gxtkSurface is an image kept twice: a retained, premultiplied pixel buffer
-// that it owns (malloc'd; freed by Discard or the destructor) and a GL
-// texture that is created lazily by Bind. A texture is valid only in the GL
-// context that made it: each surface records the host's glfwGraphicsSeq at
-// creation and rebuilds its texture from the retained pixels whenever the
-// host has since created a new window.
+// gxtkSurface is an image as a GL texture, created lazily by Bind, and the
+// premultiplied pixels it is made from (malloc'd; freed by Discard or the
+// destructor). A texture is valid only in the GL context that made it:
+// each surface records the host's glfwGraphicsSeq at creation and rebuilds
+// its texture whenever the host has since created a new window. A surface
+// loaded from a file lets go of its pixels once they are uploaded and reads
+// the file again for a rebuild (or for WritePixels2, after which it keeps
+// them: the file no longer matches); a created surface keeps its pixels.
 //
 // Ownership: the device and the surfaces are collected objects. The device
 // keeps a plain pointer to the surface of the pending batch; the batch is
@@ -167,7 +169,7 @@ class gxtkGraphics : public Object {
 
 class gxtkSurface : public Object {
  public:
-  unsigned char* data;  // retained premultiplied pixels (malloc'd, owned), or null
+  unsigned char* data;  // premultiplied pixels (malloc'd, owned), or null; see above
   int width;            // size in pixels
   int height;
   int depth;            // bytes per pixel, 1..4
@@ -176,6 +178,7 @@ class gxtkSurface : public Object {
   unsigned int texture; // GL texture name, valid while seq == glfwGraphicsSeq
   float uscale;         // 1 / allocated texture width
   float vscale;         // 1 / allocated texture height
+  String path;          // file the pixels are read from again; "" keeps them
 
   gxtkSurface();
   ~gxtkSurface() override;
@@ -187,12 +190,15 @@ class gxtkSurface : public Object {
   virtual void OnUnsafeLoadComplete();
 
   // Adopts a malloc'd buffer of width*height*depth bytes in file order and
-  // premultiplies it (depth 2 and 4).
-  void SetData(unsigned char* data, int width, int height, int depth);
+  // premultiplies it (depth 2 and 4) unless it comes premultiplied.
+  void SetData(unsigned char* data, int width, int height, int depth, bool premultiplied = false);
   // Writes ARGB words (premultiplied on the way) into an RGBA surface and
   // its texture when that is current; other formats are left alone.
   void SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch);
   // Makes the texture current, creating and uploading it when this
   // context has none yet. Does nothing before the first window.
   void Bind();
+
+ private:
+  bool Reload();  // reads `path` into data again; false when it cannot
 };

@@ -109,6 +109,7 @@ void c_GameDelegate::UpdateGame() {
   m__input->p_BeginUpdate();
   bb_app__app->p_OnUpdate();
   m__input->p_EndUpdate();  // hits and characters last one update
+  m__audio->UpdateMusic();  // the streamed tune stays a few hundred ms ahead
 }
 
 void c_GameDelegate::RenderGame() {

@@ -6,6 +6,7 @@
 
 #include "framework/app.h"
 #include "host/data.h"
+#include "host/glfwgame.h"
 
 const float bb_graphics_D2R = 0.0174532925199432957f;
 
@@ -480,4 +481,9 @@ c_Image* bb_graphics_LoadImage2(const String& path, int frameWidth, int frameHei
   return (new c_Image())->m_new()->p_Init2(surface, 0, 0, frameWidth, frameHeight, frameCount,
                                            flags, nullptr, 0, 0, surface->Width(),
                                            surface->Height());
+}
+
+int bb_graphics_DecodeImageAhead(const String& path) {
+  if (BBGlfwGame* host = BBGlfwGame::_glfwGame) host->DecodeImageAhead(bb_data_FixDataPath(path));
+  return 0;
 }

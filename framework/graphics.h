@@ -162,3 +162,6 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
 c_Image* bb_graphics_LoadImage(const String& path, int frameCount, int flags);
 c_Image* bb_graphics_LoadImage2(const String& path, int frameWidth, int frameHeight,
                                 int frameCount, int flags);
+// Starts decoding an image file on the host's worker, so that a later
+// LoadImage of the same path only uploads it. Returns 0.
+int bb_graphics_DecodeImageAhead(const String& path);

@@ -41,6 +41,8 @@ void c_MyGame::mark() {
 // Hooks
 // ---------------------------------------------------------------------------
 
+static void DecodeLoadingImagesAhead();
+
 int c_MyGame::p_OnCreate() {
   bb_quor_SetGameNumber(kHuddlewickGameNumber);
   bb_quor_SetKeyword(kHuddlewickKeyword);
@@ -52,6 +54,7 @@ int c_MyGame::p_OnCreate() {
   bb_quor_SetCLSCol(0, 0, 0, 1);
   bb_quor_ResetDraw();
   bb_quor_QUOR_Loader = 1;
+  DecodeLoadingImagesAhead();
   bb_quor_QUOR_GameMode = MODE_MENU;
   bb_quor_Load();
   bb_quor_LockKeys();
@@ -150,11 +153,38 @@ int c_MyGame::p_OnRender() {
 //   62..67  | bear voices 27+k and slots 1+k       (k = step - 62)
 //   68..71  | bear voices 33+k                     (k = step - 68)
 //   72      | loading is over
-// Loads an image slot as its table entry says.
-static void LoadImageSlot(int slot) {
+// The image each step loads (the font loads on step 1). Creation hands the
+// font and then these to the decoding worker, in step order, so each step
+// finds its pixels decoded and only uploads them.
+struct StepImage {
+  int step;
+  int slot;
+};
+//   step | slot
+const StepImage kStepImages[] = {
+    {2, IMG_QUOR_LOGO},    {31, IMG_PARTS_FULL}, {32, IMG_PARTS_SHAPE}, {33, IMG_PARTS_SMOKE},
+    {34, IMG_PARTS_CLUSTER}, {35, IMG_PARTS_STARS}, {36, IMG_BUTTONS},  {37, IMG_ICONS},
+    {38, IMG_CIRCLE},      {39, IMG_LOGO},       {40, IMG_MENU},        {41, IMG_OPTIONS},
+    {42, IMG_SCOREBOARD},  {43, IMG_FLUFFY},     {44, IMG_GFX},
+};
+
+// The image a step loads; null for most steps.
+static const StepImage* StepImageOf(int step) {
+  for (const StepImage& si : kStepImages) {
+    if (si.step == step) return &si;
+  }
+  return nullptr;
+}
+
+// An image slot's table entry.
+static const QuorImageAsset* ImageAsset(int slot) {
   const QuorImageAsset* a = QuorImageOf(kQuorImages, slot);
-  if (!a) a = QuorImageOf(kTitleImages, slot);
-  bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
+  return a ? a : QuorImageOf(kTitleImages, slot);
+}
+
+static void DecodeLoadingImagesAhead() {
+  bb_quor_DecodeImgAhead(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
+  for (const StepImage& si : kStepImages) bb_quor_DecodeImgAhead(si.slot, ImageAsset(si.slot)->name);
 }
 
 int c_MyGame::p_LoadScreen() {
@@ -187,6 +217,12 @@ int c_MyGame::p_LoadScreen() {
   bb_quor_Text(w / 2, h - 32, String(step), 1, 1);
   bb_quor_Buffer();
 
+  // An image first, then the step's sounds.
+  const StepImage* image = StepImageOf(step);
+  if (image) {
+    const QuorImageAsset* a = ImageAsset(image->slot);
+    bb_quor_LoadImg(a->slot, a->name, a->frameW, a->frameH, a->frames);
+  }
   bool listed = true;
   switch (step) {
     case 1:
@@ -194,25 +230,13 @@ int c_MyGame::p_LoadScreen() {
       bb_quor_LoadFont(IMG_TEXT_FONT, QuorImageOf(kQuorImages, IMG_TEXT_FONT)->name);
       bb_quor_LoadSFX(SFX_STING);
       break;
-    case 2:
-      LoadImageSlot(IMG_QUOR_LOGO);
-      bb_quor_LoadSFX(SFX_STING);
-      break;
+    case 2: bb_quor_LoadSFX(SFX_STING); break;
     case 5: bb_quor_PlaySFX(SFX_STING); break;
-    case 31: LoadImageSlot(IMG_PARTS_FULL); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 32: LoadImageSlot(IMG_PARTS_SHAPE); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 33: LoadImageSlot(IMG_PARTS_SMOKE); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 34: LoadImageSlot(IMG_PARTS_CLUSTER); bb_quor_LoadSFX(SFX_SELECT); break;
-    case 35: LoadImageSlot(IMG_PARTS_STARS); bb_quor_LoadSFX(SFX_MOVE); break;
-    case 36: LoadImageSlot(IMG_BUTTONS); break;
-    case 37: LoadImageSlot(IMG_ICONS); break;
-    case 38: LoadImageSlot(IMG_CIRCLE); break;
-    case 39: LoadImageSlot(IMG_LOGO); break;
-    case 40: LoadImageSlot(IMG_MENU); break;
-    case 41: LoadImageSlot(IMG_OPTIONS); break;
-    case 42: LoadImageSlot(IMG_SCOREBOARD); break;
-    case 43: LoadImageSlot(IMG_FLUFFY); break;
-    case 44: LoadImageSlot(IMG_GFX); break;
+    case 31:
+    case 32:
+    case 33:
+    case 34: bb_quor_LoadSFX(SFX_SELECT); break;
+    case 35: bb_quor_LoadSFX(SFX_MOVE); break;
     default:
       if (step >= 45 && step <= 61) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + step - 45);
@@ -223,7 +247,7 @@ int c_MyGame::p_LoadScreen() {
       } else if (step >= 68 && step <= LOAD_LAST_STEP) {
         bb_quor_LoadSFX(SFX_VOICE_FIRST + 23 + step - 68);
       } else {
-        listed = false;
+        listed = image != nullptr;
       }
       break;
   }

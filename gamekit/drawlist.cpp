@@ -413,6 +413,10 @@ int bb_quor_LoadImg(int slot, const String& name, int w, int h, int frames) {
   return 0;
 }
 
+int bb_quor_DecodeImgAhead(int slot, const String& name) {
+  return bb_graphics_DecodeImageAhead(ImagePath(slot, name));
+}
+
 int bb_quor_LoadFont(int slot, const String& name) {
   if (slot < 0 || slot >= IMG_SLOT_COUNT) return 0;
   bb_quor_QUOR_Img[slot] = bb_graphics_LoadImage2(ImagePath(slot, name), FONT_FRAME_SIZE, FONT_FRAME_SIZE,

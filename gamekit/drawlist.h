@@ -273,6 +273,9 @@ String bb_quor_rstr(const String& value, int n, const String& pad);
 // Path: "common/" + name + ".png" for slots above 69, else the game number +
 // "/" + name + ".png". A file that cannot be loaded leaves the slot null.
 int bb_quor_LoadImg(int slot, const String& name, int w, int h, int frames);
+// Starts decoding the slot's file ahead of its bb_quor_LoadImg (the
+// loading screen queues its later steps' images this way).
+int bb_quor_DecodeImgAhead(int slot, const String& name);
 // A 128-frame 64 x 64 font into the slot, which becomes the current font.
 int bb_quor_LoadFont(int slot, const String& name);
 

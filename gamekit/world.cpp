@@ -1,7 +1,11 @@
 // The world records of the game framework; see world.h.
 #include "gamekit/world.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "gamekit/particles.h"
@@ -34,8 +38,27 @@ BB_MODULE(world, BB_LAYER_GAMEKIT, Init, nullptr);
 // Clearing
 // ---------------------------------------------------------------------------
 
+// The end of the executable's initialised data (from the linker): the
+// zero-filled globals after it are anonymous memory.
+extern "C" char _edata[];
+
+// The grid is 20 MB that this game never writes. Clearing it byte by byte
+// would make every page resident (and cost milliseconds at every game
+// start); whole pages of anonymous memory are instead handed back to the
+// kernel, which reads them as zeros again, resident only once written.
+// The ends that share a page with other data are cleared by hand.
 int bb_quor_ResetGrid() {
-  memset(bb_quor_grid, 0, GRID_CLEARED * sizeof(float));
+  char* begin = reinterpret_cast<char*>(bb_quor_grid);
+  char* end = begin + GRID_CLEARED * sizeof(float);
+  uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t from = reinterpret_cast<uintptr_t>(begin < _edata ? _edata : begin);
+  char* first = reinterpret_cast<char*>((from + page - 1) / page * page);
+  char* last = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) / page * page);
+  if (first >= last || madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) != 0) {
+    first = last = end;  // no whole page to hand back: clear it all by hand
+  }
+  memset(begin, 0, static_cast<size_t>(first - begin));
+  memset(last, 0, static_cast<size_t>(end - last));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3native.h>
 
 #include "codec/readers.h"
+#include "host/decodeahead.h"
 #include "platform/platform.h"
 #include "runtime/debug.h"
 
@@ -25,6 +26,29 @@ class RealClock : public BBClock {
   void Sleep(int ms) override { bb_platform_Sleep(ms); }
 };
 RealClock realClock;
+
+// The swap-time log for the frame-timing benchmark: when the variable
+// HUDDLEWICK_SWAP_LOG names a file, every buffer swap appends one line to
+// it, the wall-clock time in seconds (CLOCK_REALTIME, so a script can lay
+// its own time stamps beside it). Written straight through, so the lines
+// survive the process ending from inside an update.
+FILE* SwapLog() {
+  static FILE* log = [] {
+    const char* path = getenv("HUDDLEWICK_SWAP_LOG");
+    FILE* f = path && *path ? fopen(path, "w") : nullptr;
+    if (f) setvbuf(f, nullptr, _IONBF, 0);
+    return f;
+  }();
+  return log;
+}
+
+void LogSwap() {
+  FILE* log = SwapLog();
+  if (!log) return;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  fprintf(log, "%lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+}
 
 const char* const kTitle = "Huddlewick";
 
@@ -215,7 +239,10 @@ void BBGlfwGame::UpdatePhase() {
 
 // Seams to GLFW.
 bool BBGlfwGame::WindowShouldClose() { return glfwWindowShouldClose(_window); }
-void BBGlfwGame::SwapWindow() { glfwSwapBuffers(_window); }
+void BBGlfwGame::SwapWindow() {
+  glfwSwapBuffers(_window);
+  LogSwap();
+}
 void BBGlfwGame::ProcessEvents(bool wait) {
   if (wait) {
     glfwWaitEvents();
@@ -576,6 +603,31 @@ unsigned char* BBGlfwGame::LoadImageData(String path, int* width, int* height, i
   long long bytes = static_cast<long long>(*width) * *height * *components;
   gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
   return data;
+}
+
+unsigned char* BBGlfwGame::LoadSurfacePixels(String path, int* width, int* height,
+                                             int* components) {
+  BBDecodedImage image;
+  String real = PathToFilePath(path);
+  if (real.Length() == 0 || !BBDecodeAhead_Take(bb_game_FileName(real), &image)) {
+    image.data = LoadImageData(path, &image.width, &image.height, &image.components);
+    if (!image.data) return nullptr;
+    PremultiplyAlpha(image.data, image.width, image.height, image.components);
+  } else if (image.data) {
+    long long bytes = static_cast<long long>(image.width) * image.height * image.components;
+    gc_ext_malloced(bytes > 0x7fffffff ? 0x7fffffff : static_cast<int>(bytes));
+  } else {
+    return nullptr;
+  }
+  *width = image.width;
+  *height = image.height;
+  *components = image.components;
+  return image.data;
+}
+
+void BBGlfwGame::DecodeImageAhead(String path) {
+  String real = PathToFilePath(path);
+  if (real.Length() != 0) BBDecodeAhead_Queue(bb_game_FileName(real));
 }
 
 // The readers are chosen by the lower-cased extension.

@@ -102,6 +102,13 @@ class BBGlfwGame : public BBGame {
   unsigned char* LoadImageData(String path, int* width, int* height, int* components) override;
   unsigned char* LoadAudioData(String path, int* length, int* channels, int* format,
                                int* hertz) override;
+  // LoadImageData's pixels premultiplied by alpha (PremultiplyAlpha), as
+  // textures take them: the worker's when the file was decoded ahead.
+  unsigned char* LoadSurfacePixels(String path, int* width, int* height, int* components);
+  // Starts decoding (and premultiplying) an image file on the worker
+  // (host/decodeahead.h), so that a later LoadSurfacePixels of the same
+  // path finds its pixels ready.
+  void DecodeImageAhead(String path);
 
   // The main loop: opens the first window, starts the game and runs passes
   // until the window should close.
@@ -151,7 +158,7 @@ class BBGlfwGame : public BBGame {
 
   // Seams to GLFW. A test host overrides them to run without a window.
   virtual bool WindowShouldClose();           // glfwWindowShouldClose
-  virtual void SwapWindow();                  // glfwSwapBuffers
+  virtual void SwapWindow();                  // glfwSwapBuffers; logs it (HUDDLEWICK_SWAP_LOG)
   virtual void ProcessEvents(bool wait);      // glfwWaitEvents / glfwPollEvents
   virtual bool WindowFocused();               // the GLFW_FOCUSED attribute
   virtual void CursorPos(double* x, double* y);  // glfwGetCursorPos

@@ -15,5 +15,9 @@ echo "== graphics: sprites per frame against two other 2D renderers =="
 bench/graphics/run.sh build
 
 echo
+echo "== frames: the game's frame times and peak memory beside a bare loop and an empty LOVE game =="
+bench/frames/run.sh build
+
+echo
 echo "== score service: durable submissions, latency, hostile traffic, PostgreSQL =="
 bench/service/run.sh build

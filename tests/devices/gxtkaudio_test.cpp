@@ -412,6 +412,43 @@ TEST_P(OggTest, DecodesLikeOggdec) {
   EXPECT_LE(worst, 2) << "two decoders of one stream differ by more than rounding";
 }
 
+// The music's stream gives the same samples as the whole-file reader, in
+// pieces that do not match the codec's own frames, and from the start
+// again after a rewind.
+TEST_P(OggTest, StreamsWhatLoadOggDecodes) {
+  const OggCase& c = GetParam();
+  std::string ogg = Path(std::string(c.name) + ".ogg");
+  if (!std::ifstream(ogg)) {
+    OggEncode(SoxTone(std::string(c.name) + ".wav", c.rate, 16, c.channels, c.seconds),
+              std::string(c.name) + ".ogg");
+  }
+  Decoded whole;
+  Decode(LoadOGG, ogg, &whole);
+  ASSERT_NE(whole.data, nullptr);
+  const short* ref = reinterpret_cast<const short*>(whole.data);
+
+  FILE* f = fopen(ogg.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int chans = 0, rate = 0;
+  OggStream* s = OpenOggStream(f, &chans, &rate);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(chans, c.channels);
+  EXPECT_EQ(rate, c.rate);
+  const int kPiece = 1000;  // frames; the codec's own frames are 128..1024
+  std::vector<short> streamed, piece(static_cast<size_t>(kPiece) * chans);
+  for (int n; (n = ReadOggStream(s, piece.data(), kPiece)) > 0;) {
+    streamed.insert(streamed.end(), piece.begin(), piece.begin() + n * chans);
+  }
+  EXPECT_EQ(ReadOggStream(s, piece.data(), kPiece), 0) << "nothing after the end";
+  ASSERT_EQ(streamed.size(), static_cast<size_t>(whole.length) * chans);
+  EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), ref));
+  ASSERT_TRUE(RewindOggStream(s));
+  ASSERT_EQ(ReadOggStream(s, piece.data(), kPiece), kPiece);
+  EXPECT_TRUE(std::equal(piece.begin(), piece.end(), ref)) << "the rewound stream starts over";
+  CloseOggStream(s);
+  fclose(f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Readers, OggTest,
                          ::testing::Values(OggCase{"Stereo44100", 44100, 2, 1.5, 66150},
                                            OggCase{"Mono22050", 22050, 1, 0.5, 11025}),
@@ -446,6 +483,12 @@ TEST_P(BrokenOggTest, GivesNoSample) {
   Decode(LoadOGG, path, &d);
   EXPECT_EQ(d.data, nullptr);
   EXPECT_TRUE(d.Untouched());
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int chans = -7, rate = -7;
+  EXPECT_EQ(OpenOggStream(f, &chans, &rate), nullptr) << "nor does the music's stream open";
+  EXPECT_EQ(chans + rate, -14);
+  fclose(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -643,10 +686,30 @@ TEST(Device, LoadsThroughTheHost) {
   EXPECT_EQ(r["mp3"], "0");
   EXPECT_EQ(r["bits24"], "1 0");  // a sample, but silent: no format fits
   EXPECT_EQ(r["musicMissing"], "-1");
-  EXPECT_EQ(r["music"], "0 1 1");  // result, state, looping
+  EXPECT_EQ(r["music"], "0 1 1");  // result, state, looping (by rewinding the stream)
   EXPECT_EQ(r["musicPaused"], "2");
   EXPECT_EQ(r["musicResumed"], "1");
   EXPECT_EQ(r["musicStopped"], "0");
+}
+
+// The tune (1 s) streams through a few buffers: it loops on past its end,
+// survives a stall longer than its queue (the collector and a flush must
+// not end it), pauses, resumes and stops like a sample; unlooped, it ends
+// on its own once its last frame has played.
+TEST(Device, StreamedMusic) {
+  Report r = RunScenario("stream", kNull);
+  EXPECT_EQ(r["started"], "1 " + std::to_string(GXTK_MUSIC_BUFFERS) + " 0");  // state, queued, AL_LOOPING
+  EXPECT_EQ(r["loopedOn"], "1 4114");             // state, AL_PLAYING, past the tune's end
+  EXPECT_EQ(r["ranDry"], "4116");                 // AL_STOPPED: the stall outlasted the queue
+  EXPECT_EQ(r["afterDry"], "1 4114");             // still the tune's state; playing again
+  EXPECT_EQ(r["paused"], "2 4115");               // AL_PAUSED, also after an update
+  EXPECT_EQ(r["resumed"], "1 4114");
+  EXPECT_EQ(r["stopped"], "0 0 1");               // state, queued, stream closed
+  EXPECT_EQ(r["wavMusic"], "0 1");                // a WAV tune plays as one sample
+  long ended = std::stol(r["oneShotEndedMs"]);
+  EXPECT_GE(ended, 900) << "ended before its last frame";
+  EXPECT_LE(ended, 2500) << "played on past its end";
+  EXPECT_EQ(r["oneShotEnded"], "0 4116");
 }
 
 TEST(Device, DiscardedBufferWaitsForItsChannel) {
@@ -711,6 +774,27 @@ TEST(Device, AStoppedChannelGoesQuiet) {
   ASSERT_GT(quietFrom, loud.end - 1);
   Span after = Loud(s, quietFrom, frames, 16);
   EXPECT_EQ(after.first, -1) << "sound after the channel was stopped";
+}
+
+// The streamed tune as mixed: it loops without a gap across the seams of
+// its buffers and of its own end, and is quiet once stopped.
+TEST(Device, StreamedTuneIsHeardWithoutGaps) {
+  std::string out = Path("tune-out.wav");
+  Report r = RunScenario("tune", WaveConf(out));
+  ASSERT_EQ(r["done"], "1");
+  std::vector<short> s = Recorded(out);
+  long frames = static_cast<long>(s.size() / 2);
+  Span loud = Loud(s, 0, frames, 2000);
+  ASSERT_GE(loud.first, 0) << "the tune was never mixed";
+  EXPECT_GE(loud.end - loud.first, 44100 * 2) << "looped for 2.2 s: at least 2 s mixed";
+  // A 1 kHz tone at half scale passes 2000 every half period: a window of
+  // 2 ms with nothing loud is a gap.
+  for (long f = loud.first; f + 88 < loud.end; f += 44) {
+    ASSERT_GE(Loud(s, f, f + 88, 2000).first, 0) << "a gap at frame " << f;
+  }
+  long quietFrom = frames - 44100 / 4;
+  ASSERT_GT(quietFrom, loud.end - 1);
+  EXPECT_EQ(Loud(s, quietFrom, frames, 16).first, -1) << "music after StopMusic";
 }
 
 // ---------------------------------------------------------------------------
@@ -927,7 +1011,7 @@ int ScenarioLoad() {
   Say("musicMissing", g_audio->PlayMusic(Fixture("missing.ogg").c_str(), 1));
   int played = g_audio->PlayMusic(Fixture("tune.ogg").c_str(), 1);
   Say("music", std::to_string(played) + " " + std::to_string(g_audio->MusicState()) + " " +
-                   std::to_string(SourceInt(g_audio->channels[32].source, AL_LOOPING)));
+                   std::to_string(g_audio->music.loop));
   g_audio->PauseMusic();
   Say("musicPaused", g_audio->MusicState());
   g_audio->ResumeMusic();
@@ -1061,6 +1145,72 @@ int ScenarioQuiet() {
   return 0;
 }
 
+// Runs the updates' music refill every 10 ms for `seconds`.
+void PumpMusic(double seconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    g_audio->UpdateMusic();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The music's state (which refills first), then the source's.
+std::string MusicLine() {
+  int state = g_audio->MusicState();
+  return std::to_string(state) + " " + std::to_string(AlState(GXTK_MUSIC_CHANNEL));
+}
+
+int ScenarioStream() {
+  ALuint src = g_audio->channels[GXTK_MUSIC_CHANNEL].source;
+  g_audio->PlayMusic(Fixture("tune.ogg").c_str(), 1);
+  int state = g_audio->MusicState();
+  Say("started", std::to_string(state) + " " + std::to_string(SourceInt(src, AL_BUFFERS_QUEUED)) +
+                     " " + std::to_string(SourceInt(src, AL_LOOPING)));
+  PumpMusic(1.6);
+  Say("loopedOn", MusicLine());
+  // A stall of the updates longer than the queue.
+  if (!WaitFor([src] { return SourceInt(src, AL_SOURCE_STATE) == AL_STOPPED; })) return 4;
+  Say("ranDry", SourceInt(src, AL_SOURCE_STATE));
+  Collect();
+  FlushDiscarded();
+  Say("afterDry", MusicLine());
+  g_audio->PauseMusic();
+  PumpMusic(0.2);
+  Say("paused", MusicLine());
+  g_audio->ResumeMusic();
+  Say("resumed", MusicLine());
+  g_audio->StopMusic();
+  state = g_audio->MusicState();
+  Say("stopped", std::to_string(state) + " " + std::to_string(SourceInt(src, AL_BUFFERS_QUEUED)) +
+                     " " + std::to_string(g_audio->music.decoder == nullptr));
+  g_audio->PlayMusic(Fixture("long.wav").c_str(), 1);
+  state = g_audio->MusicState();
+  Say("wavMusic", std::to_string(g_audio->music.decoder != nullptr) + " " + std::to_string(state));
+  g_audio->StopMusic();
+
+  auto start = std::chrono::steady_clock::now();
+  g_audio->PlayMusic(Fixture("tune.ogg").c_str(), 0);
+  while (g_audio->MusicState() != GXTK_STOPPED) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return 4;
+    PumpMusic(0.01);
+  }
+  Say("oneShotEndedMs", static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count()));
+  Say("oneShotEnded", MusicLine());
+  return 0;
+}
+
+int ScenarioTune() {
+  g_audio->PlayMusic(Fixture("tune.ogg").c_str(), 1);
+  PumpMusic(2.2);
+  g_audio->StopMusic();
+  if (!MixSilence()) return 4;
+  CloseDevice();
+  Say("done", 1);
+  return 0;
+}
+
 // Peak address space of this process in KiB (VmPeak), -1 when unknown.
 long PeakKiB() {
   std::ifstream status("/proc/self/status");
@@ -1098,7 +1248,8 @@ int RunChildScenario(const std::string& name, const std::string& conf, const std
       {"mute", ScenarioMute},       {"open", ScenarioOpen},       {"states", ScenarioStates},
       {"suspend", ScenarioSuspend}, {"params", ScenarioParams},   {"load", ScenarioLoad},
       {"discard", ScenarioDiscard}, {"collect", ScenarioCollect}, {"borrow", ScenarioBorrow},
-      {"heard", ScenarioHeard},     {"quiet", ScenarioQuiet}};
+      {"heard", ScenarioHeard},     {"quiet", ScenarioQuiet},     {"stream", ScenarioStream},
+      {"tune", ScenarioTune}};
   auto it = scenarios.find(name);
   int status = it == scenarios.end() ? 2 : it->second();
   fflush(stdout);

@@ -113,13 +113,15 @@ TEST_F(Device, LoadedPixelsArePremultipliedByDepth) {
   };
   for (const Case& c : cases) {
     std::string path = WritePng("depth" + std::to_string(c.depth) + ".png", 2, 1, c.depth, c.file);
-    gxtkSurface* s = g->LoadSurface(path.c_str());
-    ASSERT_NE(s, nullptr) << path;
+    gxtkSurface* s = new gxtkSurface();
+    ASSERT_TRUE(g->LoadSurface__UNSAFE__(s, path.c_str())) << path;  // pixels, no texture yet
     EXPECT_EQ(s->depth, c.depth);
     EXPECT_EQ(s->format, c.format);
     EXPECT_EQ(std::vector<unsigned char>(s->data, s->data + c.stored.size()), c.stored)
         << "depth " << c.depth;
-    EXPECT_EQ(s->seq, glfwGraphicsSeq);  // the texture exists at once
+    s->Bind();
+    EXPECT_EQ(s->seq, glfwGraphicsSeq);
+    EXPECT_EQ(s->data, nullptr) << "uploaded: the file holds the pixels, not the surface";
   }
   EXPECT_EQ(g->LoadSurface((ScratchDir() + "/missing.png").c_str()), nullptr);
 }
@@ -384,7 +386,8 @@ TEST_F(Device, WritePixelsPremultipliesAndUploads) {
   std::vector<unsigned char> rgb(4 * 4 * 3, 50);
   gxtkSurface* opaque = g->LoadSurface(WritePng("rgb.png", 4, 4, 3, rgb).c_str());
   g->WritePixels2(opaque, green, 0, 0, 2, 2, 0, 2);
-  EXPECT_EQ(opaque->data[0], 50);
+  g->DrawSurface(opaque, 300, 300);
+  EXPECT_EQ(Pixel(300, 300), Argb(50, 50, 50));
 }
 
 // ---------------------------------------------------------------------------
@@ -458,6 +461,41 @@ TEST_F(Device, TexturesAreRebuiltAfterANewWindow) {
   EXPECT_EQ(Pixel(4, 4), Argb(255, 0, 0));
   EXPECT_EQ(Pixel(24, 4), Argb(0, 255, 0));
   EXPECT_EQ(red->seq, glfwGraphicsSeq);
+}
+
+// A loaded surface keeps no copy of its pixels beside its texture: it reads
+// its file again for a new window. Written to, it keeps its pixels (the
+// file no longer holds them), the file's part included.
+TEST_F(Device, LoadedSurfacesReadTheirFileAgain) {
+  std::vector<unsigned char> px;
+  for (int i = 0; i < 16; ++i) {
+    bool left = i % 4 < 2;
+    px.insert(px.end(), {static_cast<unsigned char>(left ? 255 : 0), 0,
+                         static_cast<unsigned char>(left ? 0 : 255), 255});
+  }
+  std::string path = WritePng("halves.png", 4, 4, 4, px);
+  gxtkSurface* kept = g->LoadSurface(path.c_str());
+  gxtkSurface* written = g->LoadSurface(path.c_str());
+  EXPECT_EQ(kept->data, nullptr);
+  Array<int> green(4);
+  for (int i = 0; i < 4; ++i) green[i] = static_cast<int>(0xff00ff00u);
+  g->WritePixels2(written, green, 0, 0, 2, 2, 0, 2);
+  EXPECT_NE(written->data, nullptr);
+  g->EndRender();
+
+  Host()->SetDeviceWindow(kW, kH, BB_WINDOW_DECORATED);  // a new GL context
+  g->BeginRender();
+  g->Cls(0, 0, 0);
+  g->DrawSurface(kept, 0, 0);
+  g->DrawSurface(written, 10, 0);
+  const uint32_t red = Argb(255, 0, 0), blue = Argb(0, 0, 255), green1 = Argb(0, 255, 0);
+  //   pixel          | from
+  EXPECT_EQ(Pixel(0, 0), red);      // the file, read again
+  EXPECT_EQ(Pixel(3, 3), blue);
+  EXPECT_EQ(Pixel(10, 0), green1);  // the written part
+  EXPECT_EQ(Pixel(10, 3), red);     // the file's part of a written surface
+  EXPECT_EQ(Pixel(13, 3), blue);
+  EXPECT_EQ(kept->data, nullptr);
 }
 
 }  // namespace

@@ -1,21 +1,29 @@
 // The app module on the headless host: hook order through the real loop
-// and delegate, the cached device size, display-mode enumeration, and the
-// ways the application ends (close and back keys, a second application).
+// and delegate, the cached device size, display-mode enumeration, the
+// streamed music kept fed by the updates, and the ways the application
+// ends (close and back keys, a second application).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/audio.h"
 #include "framework/input.h"
 #include "tests/fixtures/test_host.h"
 
 namespace {
 
 std::vector<std::string>* g_log = nullptr;  // the running test's hook log
+
+// Never a real sound card: OpenAL mixes into nothing. Read when the first
+// delegate opens the audio device, after this is set.
+const int kNullAudio = setenv("ALSOFT_DRIVERS", "null", 1);
 
 class LogApp : public c_App {
  public:
@@ -111,6 +119,24 @@ TEST_F(App, DeviceSizeIsRefreshedOnlyByUpdateAndRender) {
   EXPECT_EQ(bb_app_DeviceHeight(), 700);
   bb_app_SetDeviceWindow(320, 200, 6);  // refreshes at once
   EXPECT_EQ(bb_app_DeviceWidth(), 320);
+}
+
+// The delegate's updates refill the streamed tune: played through the real
+// loop for about three times what its queue holds, it is still playing.
+TEST_F(App, UpdatesKeepTheStreamedTunePlaying) {
+  host.Open();
+  ASSERT_EQ(bb_audio_PlayMusic("504/sfx/Wandering.ogg", 1), 0);  // the generated tune
+  ALuint source = bb_audio_device->channels[GXTK_MUSIC_CHANNEL].source;
+  ASSERT_NE(source, 0u) << "no OpenAL device";
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
+  while (std::chrono::steady_clock::now() < until) {
+    host.Pass();  // one update each: the fake clock sleeps to the next
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ALint state = 0;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  EXPECT_EQ(state, AL_PLAYING);
+  bb_audio_StopMusic();
 }
 
 TEST_F(App, DisplayModesAreDistinctInFirstListingOrder) {

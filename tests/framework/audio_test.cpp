@@ -118,7 +118,7 @@ TEST_F(AudioApi, Music) {
   EXPECT_EQ(bb_audio_device->MusicState(), 0);
   EXPECT_EQ(bb_audio_PlayMusic(Fixture("tune.ogg"), 1), 0);
   EXPECT_EQ(bb_audio_device->MusicState(), 1);
-  EXPECT_EQ(SourceInt(GXTK_MUSIC_CHANNEL, AL_LOOPING), AL_TRUE);
+  EXPECT_TRUE(bb_audio_device->music.loop);  // streamed: it loops by rewinding
   bb_audio_SetMusicVolume(0.3f);
   EXPECT_FLOAT_EQ(SourceFloat(GXTK_MUSIC_CHANNEL, AL_GAIN), 0.3f);
   bb_audio_PauseMusic();
