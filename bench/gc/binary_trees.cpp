@@ -7,13 +7,17 @@
 //   new/delete  the same nodes from the C++ heap, each tree deleted after use
 //
 // Prints each one's time, the ratio to the conservative collector, the
-// longest single collector step and the peak heap size.
+// longest single collector step and the peak heap size. The depths to run
+// are the arguments (default 16 18); `bench_gc 18` shows depth 18 on a fresh
+// heap, to compare with its figure after depth 16.
 #include <gc/gc.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "runtime/object.h"
 
@@ -169,7 +173,18 @@ Result RunPlain(int maxDepth) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> depths;
+  for (int i = 1; i < argc; ++i) {
+    int depth = atoi(argv[i]);
+    if (depth < 4 || depth > 22) {
+      fprintf(stderr, "usage: bench_gc [depth 4..22]...\n");
+      return 2;
+    }
+    depths.push_back(depth);
+  }
+  if (depths.empty()) depths = {16, 18};
+
   gc_init1();
   bbInit();
   gc_init2();
@@ -177,7 +192,7 @@ int main() {
 
   printf("binary trees: collector vs conservative collector (boehm) vs new/delete\n");
   printf("%-6s %-12s %10s %10s %14s %12s\n", "depth", "allocator", "time ms", "vs boehm", "longest step", "peak heap");
-  for (int depth : {16, 18}) {
+  for (int depth : depths) {
     Result boehm = RunBoehm(depth);
     Result ours = RunCollector(depth);
     Result plain = RunPlain(depth);
