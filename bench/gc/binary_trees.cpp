@@ -23,11 +23,16 @@
 
 namespace {
 
-double Now() {
+double Clock(clockid_t id) {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
+double Now() { return Clock(CLOCK_MONOTONIC); }
+// CPU time of every thread of the process (the conservative collector may
+// mark in parallel): on a machine shared with other work it is the steadier
+// figure, since waiting for a core does not count.
+double CpuNow() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }
 
 // ---------------------------------------------------------------------------
 // The three node kinds
@@ -98,6 +103,7 @@ int CheckBoehm(BoehmNode* n) { return 1 + (n->left ? CheckBoehm(n->left) + Check
 
 struct Result {
   double seconds = 0;
+  double cpuSeconds = 0;
   double longestStep = 0;  // seconds; collector only
   long long peakBytes = 0;
   long long checksum = 0;
@@ -111,6 +117,7 @@ template <class Tree, class Event, class Sample>
 Result Run(int maxDepth, Tree tree, Event event, Sample sample) {
   Result r;
   double start = Now();
+  double cpuStart = CpuNow();
   r.checksum += tree(maxDepth + 1);
   event();
   for (int depth = 4; depth <= maxDepth; depth += 2) {
@@ -122,6 +129,7 @@ Result Run(int maxDepth, Tree tree, Event event, Sample sample) {
     }
   }
   r.seconds = Now() - start;
+  r.cpuSeconds = CpuNow() - cpuStart;
   return r;
 }
 
@@ -191,7 +199,8 @@ int main(int argc, char** argv) {
   GC_INIT();
 
   printf("binary trees: collector vs conservative collector (boehm) vs new/delete\n");
-  printf("%-6s %-12s %10s %10s %14s %12s\n", "depth", "allocator", "time ms", "vs boehm", "longest step", "peak heap");
+  printf("%-6s %-12s %10s %10s %10s %10s %14s %12s\n", "depth", "allocator", "time ms", "vs boehm", "cpu ms",
+         "vs boehm", "longest step", "peak heap");
   for (int depth : depths) {
     Result boehm = RunBoehm(depth);
     Result ours = RunCollector(depth);
@@ -207,8 +216,9 @@ int main(int argc, char** argv) {
     for (auto& row : rows) {
       char step[32] = "-";
       if (&row.r == &ours) snprintf(step, sizeof step, "%.2f ms", row.r.longestStep * 1e3);
-      printf("%-6d %-12s %10.1f %10.2f %14s %9.1f MiB\n", depth, row.name, row.r.seconds * 1e3,
-             row.r.seconds / boehm.seconds, step, row.r.peakBytes / 1048576.0);
+      printf("%-6d %-12s %10.1f %10.2f %10.1f %10.2f %14s %9.1f MiB\n", depth, row.name, row.r.seconds * 1e3,
+             row.r.seconds / boehm.seconds, row.r.cpuSeconds * 1e3, row.r.cpuSeconds / boehm.cpuSeconds, step,
+             row.r.peakBytes / 1048576.0);
     }
   }
   rusage ru;
