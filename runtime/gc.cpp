@@ -189,17 +189,11 @@ void gc_restore_header(gc_object* p) {
   p->flags = gc_newest.flags;
 }
 
-// The C heap, or the process ends: nothing sensible can continue without
-// memory, so say so and stop.
-static void* gc_malloc(int size) {
-  void* p = malloc(static_cast<size_t>(size));
-  if (!p) {
-    fputs("Kavrin Runtime Error : Out of memory\n", stdout);
-    fflush(stdout);
-    exit(-1);
-  }
-  GC_NOT_A_LEAK(p);
-  return p;
+// Nothing sensible can continue without memory: say so and stop.
+[[noreturn]] static void gc_out_of_memory() {
+  fputs("Kavrin Runtime Error : Out of memory\n", stdout);
+  fflush(stdout);
+  exit(-1);
 }
 
 // A new block of a cached size, the next one of its size class's chunk.
@@ -207,7 +201,10 @@ static gc_object* gc_carve(int size) {
   auto& chunk = gc_chunk[size / 8];
   int stride = size + GC_CARVE_GAP;
   if (!chunk.next || chunk.end - chunk.next < stride) {
-    chunk.next = static_cast<char*>(gc_malloc(GC_CHUNK_BYTES));
+    // calloc: the compiler counts the leak call below as a read of the chunk.
+    chunk.next = static_cast<char*>(calloc(1, GC_CHUNK_BYTES));
+    if (!chunk.next) gc_out_of_memory();
+    GC_NOT_A_LEAK(chunk.next);
     chunk.end = chunk.next + GC_CHUNK_BYTES;
     GC_POISON(chunk.next, GC_CHUNK_BYTES);  // uncarved bytes are nobody's
   }
@@ -225,7 +222,9 @@ gc_object* gc_object_alloc(int size) {
 
   gc_object* p;
   if (size > GC_CACHE_LIMIT) {
-    p = static_cast<gc_object*>(gc_malloc(size));
+    p = static_cast<gc_object*>(malloc(static_cast<size_t>(size)));
+    if (!p) gc_out_of_memory();
+    GC_NOT_A_LEAK(p);
   } else if (gc_cache[size / 8]) {
     p = gc_cache[size / 8];
     GC_UNPOISON(p, size);
