@@ -6,10 +6,11 @@
 //   boehm       the same nodes from a conservative collector (GC_MALLOC)
 //   new/delete  the same nodes from the C++ heap, each tree deleted after use
 //
-// Prints each one's time, the ratio to the conservative collector, the
-// longest single collector step and the peak heap size. The depths to run
-// are the arguments (default 16 18); `bench_gc 18` shows depth 18 on a fresh
-// heap, to compare with its figure after depth 16.
+// Prints each one's time, wall and CPU, each with its ratio to the
+// conservative collector's, the longest single collector step and the peak
+// heap size. The depths to run are the arguments (default 16 18);
+// `bench_gc 18` shows depth 18 on a fresh heap, to compare with its figure
+// after depth 16.
 #include <gc/gc.h>
 #include <sys/resource.h>
 #include <time.h>
