@@ -108,5 +108,5 @@ awk -v sizes="$sizes" '
       if (calls[n[i]] != want) met = 0
       if (n[i] >= 5000 && rs > 0.75) met = 0
     }
-    print (met ? "Goal met" : "Goal missed") ": main CPU/frame <= 75% of SDL2's at N >= 5000, draw calls = ceil(N/256)"
+    print (met ? "Goal met" : "Goal missed") ": main CPU/frame <= 75% of SDL2 at N >= 5000, draw calls = ceil(N/256)"
   }' "$results"
