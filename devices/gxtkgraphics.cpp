@@ -22,13 +22,10 @@ namespace {
 // Helpers
 // ---------------------------------------------------------------------------
 
-// A colour channel for packing: truncated toward zero and kept inside a
-// byte, so an out-of-range colour cannot spill into its neighbours.
-inline uint32_t ChannelByte(float value) {
-  value = value > 0.0f ? value : 0.0f;  // NaN too
-  value = value < 255.0f ? value : 255.0f;
-  return static_cast<uint32_t>(static_cast<int>(value));
-}
+// Four colour channels side by side, so packing the colour (done for most
+// sprites, twice: colour and alpha) is a few branch-free vector operations.
+typedef float Channels __attribute__((vector_size(16)));
+typedef int ChannelInts __attribute__((vector_size(16)));
 
 // Smallest power of two that is not below n (1 for n <= 1).
 int Pow2Size(int n) {
@@ -167,9 +164,15 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, const String& pat
 // gxtkGraphics: state
 // ---------------------------------------------------------------------------
 
+// Each channel premultiplied, truncated toward zero and kept inside its
+// byte, so an out-of-range colour cannot spill into its neighbours.
 void gxtkGraphics::PackColor() {
-  color = ChannelByte(255.0f * alpha) << 24 | ChannelByte(b * alpha) << 16 |
-          ChannelByte(g * alpha) << 8 | ChannelByte(r * alpha);
+  const Channels zero = {}, top = {255.0f, 255.0f, 255.0f, 255.0f};
+  Channels c = Channels{r, g, b, 255.0f} * alpha;
+  c = c > zero ? c : zero;  // NaN too
+  c = c < top ? c : top;
+  ChannelInts i = __builtin_convertvector(c, ChannelInts);
+  color = static_cast<uint32_t>(i[0] | i[1] << 8 | i[2] << 16 | i[3] << 24);
 }
 
 int gxtkGraphics::Cls(float r, float g, float b) {
@@ -295,11 +298,7 @@ int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
 }
 
 int gxtkGraphics::DrawRect(float x, float y, float w, float h) {
-  gxtkVertex* v = Begin(GXTK_QUADS, 4, nullptr);
-  Emit(&v[0], x, y);
-  Emit(&v[1], x + w, y);
-  Emit(&v[2], x + w, y + h);
-  Emit(&v[3], x, y + h);
+  EmitQuad(Begin(GXTK_QUADS, 4, nullptr), x, y, x + w, y + h);
   return 0;
 }
 
@@ -359,14 +358,8 @@ int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
   float u1 = w * surface->uscale;
   float v1 = h * surface->vscale;
   gxtkVertex* v = Begin(GXTK_QUADS, 4, surface);
-  Emit(&v[0], x, y);
-  Emit(&v[1], x + w, y);
-  Emit(&v[2], x + w, y + h);
-  Emit(&v[3], x, y + h);
-  v[0].u = 0;  v[0].v = 0;
-  v[1].u = u1; v[1].v = 0;
-  v[2].u = u1; v[2].v = v1;
-  v[3].u = 0;  v[3].v = v1;
+  EmitQuad(v, x, y, x + w, y + h);
+  QuadUV(v, 0, 0, u1, v1);
   return 0;
 }
 
@@ -379,14 +372,8 @@ int gxtkGraphics::DrawSurface2(gxtkSurface* surface, float x, float y, int srcx,
   float v0 = srcy * surface->vscale;
   float v1 = (srcy + srch) * surface->vscale;
   gxtkVertex* v = Begin(GXTK_QUADS, 4, surface);
-  Emit(&v[0], x, y);
-  Emit(&v[1], x + w, y);
-  Emit(&v[2], x + w, y + h);
-  Emit(&v[3], x, y + h);
-  v[0].u = u0; v[0].v = v0;
-  v[1].u = u1; v[1].v = v0;
-  v[2].u = u1; v[2].v = v1;
-  v[3].u = u0; v[3].v = v1;
+  EmitQuad(v, x, y, x + w, y + h);
+  QuadUV(v, u0, v0, u1, v1);
   return 0;
 }
 

@@ -161,6 +161,33 @@ class gxtkGraphics : public Object {
     }
     v->color = color;
   }
+  // The four corners (x0,y0) (x1,y0) (x1,y1) (x0,y1) of an axis-aligned box
+  // through Emit's arithmetic: one test of the matrix per quad, and each
+  // product computed once for the two corners that share it, so every
+  // corner is the same float Emit gives.
+  void EmitQuad(gxtkVertex* v, float x0, float y0, float x1, float y1) const {
+    if (tformed) {
+      float ax0 = x0 * ix, ax1 = x1 * ix, ay0 = x0 * iy, ay1 = x1 * iy;  // terms in x
+      float bx0 = y0 * jx, bx1 = y1 * jx, by0 = y0 * jy, by1 = y1 * jy;  // terms in y
+      v[0].x = ax0 + bx0 + tx; v[0].y = ay0 + by0 + ty;
+      v[1].x = ax1 + bx0 + tx; v[1].y = ay1 + by0 + ty;
+      v[2].x = ax1 + bx1 + tx; v[2].y = ay1 + by1 + ty;
+      v[3].x = ax0 + bx1 + tx; v[3].y = ay0 + by1 + ty;
+    } else {
+      v[0].x = x0; v[0].y = y0;
+      v[1].x = x1; v[1].y = y0;
+      v[2].x = x1; v[2].y = y1;
+      v[3].x = x0; v[3].y = y1;
+    }
+    v[0].color = v[1].color = v[2].color = v[3].color = color;
+  }
+  // Texture coordinates of a quad emitted by EmitQuad.
+  static void QuadUV(gxtkVertex* v, float u0, float v0, float u1, float v1) {
+    v[0].u = u0; v[0].v = v0;
+    v[1].u = u1; v[1].v = v0;
+    v[2].u = u1; v[2].v = v1;
+    v[3].u = u0; v[3].v = v1;
+  }
 };
 
 // ---------------------------------------------------------------------------

@@ -55,6 +55,29 @@ void (*gc_visit_hook)(gc_object*) = nullptr;
 // reported even though the block never went back to the C heap.
 static gc_object* gc_cache[8];
 
+// Blocks of a cached size that the cache cannot supply are carved in turn
+// from a chunk of that size, so objects allocated together lie together
+// and walking a list of them streams through memory instead of missing the
+// cache at every object. Chunks are never returned: their blocks cycle
+// through gc_cache, as single blocks always did. Under the address sanitizer
+// each block is followed by a poisoned gap, so an overrun into the next
+// block is still reported.
+const int GC_CHUNK_BYTES = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+const int GC_CARVE_GAP = 16;
+#else
+const int GC_CARVE_GAP = 0;
+#endif
+static struct {
+  char* next;  // first uncarved byte of the chunk, or null
+  char* end;   // end of the chunk
+} gc_chunk[8];  // per size class, like gc_cache
+
+// How far the prefetch cursors run ahead on their list, in objects, and
+// how many 64-byte lines on each side of an object they prefetch with it.
+const int GC_PREFETCH_AHEAD = 8;
+const int GC_PREFETCH_LINES = 8;
+
 static int gc_size(const gc_object* p) { return p->flags & ~7; }
 
 // ---------------------------------------------------------------------------
@@ -85,6 +108,51 @@ static void gc_splice(gc_object* from, gc_object* to) {
   gc_make_empty(from);
 }
 
+// A prefetch cursor for a list that is consumed only from its head and
+// grows only at its tail (the queued list and the free list). Each object
+// it reaches is prefetched, so by the time an object becomes the head its
+// header has arrived: the walk down the list no longer waits on memory at
+// every link.
+//
+// Invariant: `ahead` is null or on the list, `lead` objects after its head.
+// Nothing but Take() removes objects from these lists, and appending keeps
+// the cursor valid.
+struct gc_prefetcher {
+  gc_object* list;   // the list head
+  gc_object* ahead;  // the last object prefetched; null: none
+  int lead;          // objects after the head up to and including ahead
+
+  // Call with the head just before unlinking it.
+  void Take(gc_object* head) {
+    if (!ahead) {
+      ahead = head;
+      lead = 0;
+    }
+    while (lead < GC_PREFETCH_AHEAD && ahead->succ != list) {
+      ahead = ahead->succ;
+      // Its neighbours in memory too: blocks of a size are carved side by
+      // side, and a list seldom strays far from where it was carved, so
+      // the next objects are mostly among these lines. Prefetching never
+      // faults, so lines beyond a chunk's ends are harmless.
+      uintptr_t at = reinterpret_cast<uintptr_t>(ahead);
+      __builtin_prefetch(ahead, 1);  // its links are about to be written
+      for (uintptr_t line = 1; line <= GC_PREFETCH_LINES; ++line) {
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64 * line), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(at - 64 * line), 1);
+      }
+      ++lead;
+    }
+    if (ahead == head) {
+      ahead = nullptr;  // the list ends here
+    } else {
+      --lead;
+    }
+  }
+};
+
+static gc_prefetcher gc_queue_cursor = {&gc_queued_list, nullptr, 0};
+static gc_prefetcher gc_free_cursor = {&gc_free_list, nullptr, 0};
+
 // ---------------------------------------------------------------------------
 // Allocation
 // ---------------------------------------------------------------------------
@@ -96,6 +164,7 @@ void gc_object::operator delete(void* p) { gc_object_free(static_cast<gc_object*
 // Runs the destructor of the object at the head of the free list.
 static void gc_destroy_one() {
   gc_object* p = gc_free_list.succ;
+  gc_free_cursor.Take(p);
   gc_unlink(p);
   delete p;  // ends in gc_object_free, which lowers gc_free_bytes
 }
@@ -120,28 +189,48 @@ void gc_restore_header(gc_object* p) {
   p->flags = gc_newest.flags;
 }
 
+// Nothing sensible can continue without memory: say so and stop.
+[[noreturn]] static void gc_out_of_memory() {
+  fputs("Kavrin Runtime Error : Out of memory\n", stdout);
+  fflush(stdout);
+  exit(-1);
+}
+
+// A new block of a cached size, the next one of its size class's chunk.
+static gc_object* gc_carve(int size) {
+  auto& chunk = gc_chunk[size / 8];
+  int stride = size + GC_CARVE_GAP;
+  if (!chunk.next || chunk.end - chunk.next < stride) {
+    // calloc: the compiler counts the leak call below as a read of the chunk.
+    chunk.next = static_cast<char*>(calloc(1, GC_CHUNK_BYTES));
+    if (!chunk.next) gc_out_of_memory();
+    GC_NOT_A_LEAK(chunk.next);
+    chunk.end = chunk.next + GC_CHUNK_BYTES;
+    GC_POISON(chunk.next, GC_CHUNK_BYTES);  // uncarved bytes are nobody's
+  }
+  gc_object* p = reinterpret_cast<gc_object*>(chunk.next);
+  chunk.next += stride;
+  GC_UNPOISON(p, size);
+  return p;
+}
+
 gc_object* gc_object_alloc(int size) {
   size = (size + 7) & ~7;
   gc_new_bytes += size;
 
-  // Pay for destruction: garbage dies at the rate memory is requested.
-  int target = gc_free_bytes - size > 0 ? gc_free_bytes - size : 0;
-  while (gc_free_bytes > target && gc_free_list.succ != &gc_free_list) gc_destroy_one();
+  gc_flush_free(size);  // pay for destruction: garbage dies at the rate memory is requested
 
   gc_object* p;
-  if (size <= GC_CACHE_LIMIT && gc_cache[size / 8]) {
+  if (size > GC_CACHE_LIMIT) {
+    p = static_cast<gc_object*>(malloc(static_cast<size_t>(size)));
+    if (!p) gc_out_of_memory();
+    GC_NOT_A_LEAK(p);
+  } else if (gc_cache[size / 8]) {
     p = gc_cache[size / 8];
     GC_UNPOISON(p, size);
     gc_cache[size / 8] = p->succ;
   } else {
-    p = static_cast<gc_object*>(malloc(static_cast<size_t>(size)));
-    if (!p) {
-      // Nothing sensible can continue without memory; say so and stop.
-      fputs("Kavrin Runtime Error : Out of memory\n", stdout);
-      fflush(stdout);
-      exit(-1);
-    }
-    GC_NOT_A_LEAK(p);
+    p = gc_carve(size);
   }
   p->flags = size | gc_markbit;
   gc_append(p, &gc_unmarked_list);
@@ -187,6 +276,7 @@ void gc_mark(gc_object* p) {
 void gc_mark_queued(int target) {
   while (gc_marked_bytes < target && gc_queued_list.succ != &gc_queued_list) {
     gc_object* p = gc_queued_list.succ;
+    gc_queue_cursor.Take(p);
     gc_unlink(p);
     gc_append(p, &gc_marked_list);
     gc_marked_bytes += gc_size(p);
@@ -263,6 +353,8 @@ void gc_collect() {
 }
 
 void gc_init1() {
+  gc_queue_cursor.ahead = nullptr;
+  gc_free_cursor.ahead = nullptr;
   gc_make_empty(&gc_unmarked_list);
   gc_make_empty(&gc_queued_list);
   gc_make_empty(&gc_marked_list);

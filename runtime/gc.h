@@ -32,6 +32,13 @@
 // moves the unmarked list to the free list; destructors run later, during
 // allocation, at the rate new memory is requested.
 //
+// Memory. Blocks of up to 56 bytes are recycled by size (gc_cache, last
+// freed first used) and carved side by side from chunks per size, never
+// returned to the C heap; larger blocks come from and go back to malloc.
+// Marking and destruction walk their lists with a prefetch cursor running
+// a few objects ahead, so they seldom wait on memory; it relies on the
+// queued and free lists losing objects only at their heads.
+//
 // Check mode (gc_check_mode) verifies the lists, colours and the invariant
 // after every step and stops with "GC check failed: ..." on the first
 // violation. Stress mode (gc_stress_mode) completes a cycle at every step

@@ -6,24 +6,34 @@
 //   boehm       the same nodes from a conservative collector (GC_MALLOC)
 //   new/delete  the same nodes from the C++ heap, each tree deleted after use
 //
-// Prints each one's time, the ratio to the conservative collector, the
-// longest single collector step and the peak heap size.
+// Prints each one's time, wall and CPU, each with its ratio to the
+// conservative collector's, the longest single collector step and the peak
+// heap size. The depths to run are the arguments (default 16 18);
+// `bench_gc 18` shows depth 18 on a fresh heap, to compare with its figure
+// after depth 16.
 #include <gc/gc.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "runtime/object.h"
 
 namespace {
 
-double Now() {
+double Clock(clockid_t id) {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
+double Now() { return Clock(CLOCK_MONOTONIC); }
+// CPU time of every thread of the process (the conservative collector may
+// mark in parallel): on a machine shared with other work it is the steadier
+// figure, since waiting for a core does not count.
+double CpuNow() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }
 
 // ---------------------------------------------------------------------------
 // The three node kinds
@@ -94,6 +104,7 @@ int CheckBoehm(BoehmNode* n) { return 1 + (n->left ? CheckBoehm(n->left) + Check
 
 struct Result {
   double seconds = 0;
+  double cpuSeconds = 0;
   double longestStep = 0;  // seconds; collector only
   long long peakBytes = 0;
   long long checksum = 0;
@@ -107,6 +118,7 @@ template <class Tree, class Event, class Sample>
 Result Run(int maxDepth, Tree tree, Event event, Sample sample) {
   Result r;
   double start = Now();
+  double cpuStart = CpuNow();
   r.checksum += tree(maxDepth + 1);
   event();
   for (int depth = 4; depth <= maxDepth; depth += 2) {
@@ -118,6 +130,7 @@ Result Run(int maxDepth, Tree tree, Event event, Sample sample) {
     }
   }
   r.seconds = Now() - start;
+  r.cpuSeconds = CpuNow() - cpuStart;
   return r;
 }
 
@@ -169,15 +182,27 @@ Result RunPlain(int maxDepth) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> depths;
+  for (int i = 1; i < argc; ++i) {
+    int depth = atoi(argv[i]);
+    if (depth < 4 || depth > 22) {
+      fprintf(stderr, "usage: bench_gc [depth 4..22]...\n");
+      return 2;
+    }
+    depths.push_back(depth);
+  }
+  if (depths.empty()) depths = {16, 18};
+
   gc_init1();
   bbInit();
   gc_init2();
   GC_INIT();
 
   printf("binary trees: collector vs conservative collector (boehm) vs new/delete\n");
-  printf("%-6s %-12s %10s %10s %14s %12s\n", "depth", "allocator", "time ms", "vs boehm", "longest step", "peak heap");
-  for (int depth : {16, 18}) {
+  printf("%-6s %-12s %10s %10s %10s %10s %14s %12s\n", "depth", "allocator", "time ms", "vs boehm", "cpu ms",
+         "vs boehm", "longest step", "peak heap");
+  for (int depth : depths) {
     Result boehm = RunBoehm(depth);
     Result ours = RunCollector(depth);
     Result plain = RunPlain(depth);
@@ -192,8 +217,9 @@ int main() {
     for (auto& row : rows) {
       char step[32] = "-";
       if (&row.r == &ours) snprintf(step, sizeof step, "%.2f ms", row.r.longestStep * 1e3);
-      printf("%-6d %-12s %10.1f %10.2f %14s %9.1f MiB\n", depth, row.name, row.r.seconds * 1e3,
-             row.r.seconds / boehm.seconds, step, row.r.peakBytes / 1048576.0);
+      printf("%-6d %-12s %10.1f %10.2f %10.1f %10.2f %14s %9.1f MiB\n", depth, row.name, row.r.seconds * 1e3,
+             row.r.seconds / boehm.seconds, row.r.cpuSeconds * 1e3, row.r.cpuSeconds / boehm.cpuSeconds, step,
+             row.r.peakBytes / 1048576.0);
     }
   }
   rusage ru;

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ TEST(DeviceColour, PacksPremultipliedTruncatedChannels) {
       {200, 100, 50, 0.25f, 0x3f0c1932},  // 63, 12, 25, 50
       {255, 255, 255, 0, 0x00000000},
       {300, -5, 0, 1, 0xff0000ff},        // out of range stays inside its byte
+      {NAN, 1e30f, -1e30f, 1, 0xff00ff00},  // NaN counts as 0, huge values clamp
+      {100, 200, 50, 2, 0xff64ffc8},      // alpha above 1 clamps each product
+      {100, 100, 100, NAN, 0x00000000},
   };
   gxtkGraphics* g = new gxtkGraphics();
   for (const Case& c : cases) {
@@ -275,6 +279,45 @@ TEST_F(Device, MatrixMapsCornersOnTheCpu) {
   EXPECT_EQ(Pixel(119, 79), Argb(255, 255, 255));
   EXPECT_EQ(Pixel(120, 79), kBlack);
   EXPECT_EQ(Pixel(119, 80), kBlack);
+}
+
+// Rectangles and images map their corners with shared products; each corner
+// must still be the very float the point mapping gives, which DrawPoly uses.
+TEST_F(Device, QuadCornersAreMappedLikePolygonCorners) {
+  struct Case {
+    float ix, iy, jx, jy, tx, ty;
+  } matrices[] = {
+      {1, 0, 0, 1, 0, 0},  // identity: no mapping at all
+      {2, 0, 0, 3, 100, 50},
+      // Sums that round differently in any other order, at every corner.
+      {1000.1f, -1.7f, 1333.7f, 2.9f, 0.1f, 0.3f},
+      {-1.7f, 1000.1f, 2.9f, 1333.7f, 0.3f, 0.1f},
+      {-0.0f, 1, -1, -0.0f, 0.1f, 0.2f},                      // a quarter turn, negative zeros
+  };
+  gxtkSurface* image = g->LoadSurface(SolidPng("quad.png", 64, 64, 255, 255, 255, 255).c_str());
+  const float x = 12.345f, y = -7.5f;  // a 33 x 1 box, the image frame's size
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};  // in units of the box
+  for (const Case& m : matrices) {
+    g->SetMatrix(m.ix, m.iy, m.jx, m.jy, m.tx, m.ty);
+    // Each quad's four vertices, copied before the next call can flush them.
+    auto last = [&] { return std::vector<gxtkVertex>(&g->vertices[g->vertCount - 4], &g->vertices[g->vertCount]); };
+    g->DrawPoly(Array<float>{x, y, x + 33, y, x + 33, y + 1, x, y + 1});
+    std::vector<gxtkVertex> poly = last();
+    g->DrawRect(x, y, 33, 1);
+    std::vector<gxtkVertex> rect = last();
+    g->DrawSurface2(image, x, y, 3, 5, 33, 1);
+    std::vector<gxtkVertex> frame = last();
+    for (int k = 0; k < 4; ++k) {
+      for (const auto* quad : {&rect, &frame}) {
+        EXPECT_EQ((*quad)[k].x, poly[k].x) << "corner " << k << ", matrix ix " << m.ix;
+        EXPECT_EQ((*quad)[k].y, poly[k].y) << "corner " << k << ", matrix ix " << m.ix;
+      }
+      // The frame's texels: 3..36 across, 5..6 down.
+      EXPECT_EQ(frame[k].u, (3 + 33 * corners[k][0]) / 64) << "corner " << k;
+      EXPECT_EQ(frame[k].v, (5 + corners[k][1]) / 64) << "corner " << k;
+    }
+  }
+  g->SetMatrix(1, 0, 0, 1, 0, 0);
 }
 
 // ---------------------------------------------------------------------------

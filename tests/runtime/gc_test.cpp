@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include "runtime/object.h"
 
@@ -88,6 +90,63 @@ TEST_F(Collector, FortyByteBlockIsReused) {
   gc_collect_all();  // garbage now
   Small* second = new Small;
   EXPECT_EQ(static_cast<void*>(second), address);
+}
+
+// Blocks of 40, 48 and 56 bytes are carved side by side from shared chunks:
+// thousands of each, across several chunks, must each keep their own bytes.
+template <int N>
+struct Blob : Object {
+  unsigned char bytes[N];  // 32 + N bytes
+};
+
+TEST_F(Collector, SmallBlocksOfEverySizeKeepTheirBytes) {
+  const int kEach = 5000;  // more than one chunk's worth of every size
+  std::vector<unsigned char*> bytes;
+  std::vector<int> sizes;
+  for (int i = 0; i < kEach; ++i) {
+    Blob<8>* a = new Blob<8>;
+    Blob<16>* b = new Blob<16>;
+    Blob<24>* c = new Blob<24>;
+    bytes.insert(bytes.end(), {a->bytes, b->bytes, c->bytes});
+    sizes.insert(sizes.end(), {8, 16, 24});
+  }
+  for (size_t k = 0; k < bytes.size(); ++k) memset(bytes[k], static_cast<int>(k % 251), sizes[k]);
+  int damaged = 0;
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    for (int i = 0; i < sizes[k]; ++i) damaged += bytes[k][i] != k % 251;
+  }
+  EXPECT_EQ(damaged, 0);
+  EXPECT_EQ(gc_check_report(), nullptr);  // headers intact too
+}
+
+// Marking and destruction read ahead on the queued and free lists. The
+// lists run empty and fill again many times here, with marking and
+// destruction stopping at every few objects; nothing may be lost, destroyed
+// twice or read after it was destroyed (the sanitizer build reports that).
+TEST_F(Collector, ListsThatRunEmptyAndFillAgainLoseNothing) {
+  gc_check_mode = true;
+  int made = 0;
+  for (int round = 0; round < 20; ++round) {
+    Node* head = new Node;
+    ++made;
+    g_root = head;
+    gc_collect_all();  // the root is queued
+    for (int i = 0; i < 50; ++i) {
+      Node* n = new Node;  // queued by the barrier, after the cursor
+      ++made;
+      n->right = head->left;
+      head->left = n;
+      gc_mark_queued(gc_marked_bytes + 3 * 64);  // a few at a time
+      gc_flush_free(2 * 64);                     // last round's garbage, a few at a time
+      gc_check();
+    }
+    g_root = nullptr;
+    gc_collect_all();  // this round's nodes survive one more cycle...
+    gc_collect_all();  // ... and are garbage now, behind what is left
+  }
+  gc_flush_free(INT_MAX);
+  EXPECT_EQ(Node::destroyed, made);
+  EXPECT_EQ(gc_free_bytes, 0);
 }
 
 TEST_F(Collector, OutsideBytesCompleteACycle) {
