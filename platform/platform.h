@@ -1,11 +1,12 @@
 // The few calls that differ between operating systems. Everything above
 // this layer uses these and never a system header of its own, so the rest
 // of the program does not know which side it runs on. One source file per
-// side (posix.cpp here); the build picks one.
+// side (posix.cpp, win32.cpp) and names.cpp shared by both; the build picks
+// the side. Sockets have their own header, net.h.
 //
 // Paths are UTF-16 code units, as the host's strings hold them, with '/'
-// between folders on every side. A side
-// whose file system names are bytes maps them so that every name the
+// between folders on every side. Windows takes the units as they are; a
+// side whose file system names are bytes maps them so that every name the
 // system hands out comes back byte for byte when it is opened: valid UTF-8
 // becomes code points (with surrogate pairs above U+FFFF), and every byte
 // that is not part of valid UTF-8 becomes the lone low surrogate
