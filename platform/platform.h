@@ -46,6 +46,11 @@ bool bb_platform_ReadSmallFile(const std::u16string& path, size_t limit, std::st
 // replacing fails (the old file is untouched in both).
 int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes);
 
+// Asks the C library to keep up to `bytes` of freed memory instead of
+// handing it back to the system at once (a no-op where the allocator
+// decides for itself).
+void bb_platform_KeepFreedMemory(size_t bytes);
+
 // Sleeps the calling thread for `ms` milliseconds (nothing for ms <= 0),
 // the whole time even when a signal arrives.
 void bb_platform_Sleep(int ms);

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -173,8 +174,10 @@ int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes
 }
 
 // ---------------------------------------------------------------------------
-// Time and threads
+// Memory, time and threads
 // ---------------------------------------------------------------------------
+
+void bb_platform_KeepFreedMemory(size_t bytes) { mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes)); }
 
 void bb_platform_Sleep(int ms) {
   if (ms <= 0) return;

@@ -208,8 +208,11 @@ int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes
 }
 
 // ---------------------------------------------------------------------------
-// Time and threads
+// Memory, time and threads
 // ---------------------------------------------------------------------------
+
+// The process heap keeps freed blocks for reuse by itself.
+void bb_platform_KeepFreedMemory(size_t) {}
 
 void bb_platform_Sleep(int ms) {
   if (ms <= 0) return;

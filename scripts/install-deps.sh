@@ -24,6 +24,8 @@ packages=(
   libboost-dev libsqlite3-dev sqlite3 libpqxx-dev libpq-dev postgresql
   # test peers: small loopback servers and a plain HTTP client
   python3 curl
+  # the Windows build: cross compiler, and Wine to run its tests
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()
