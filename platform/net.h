@@ -22,7 +22,8 @@ struct bb_net_Address {
 };
 
 // The first IPv4 address of `host` (a name or a dotted quad), by the
-// thread-safe getaddrinfo; false, *ipv4 untouched, when it has none.
+// thread-safe getaddrinfo; false, *ipv4 untouched, when it has none (an
+// empty host has none).
 bool bb_net_Resolve(const std::string& host, uint32_t* ipv4);
 
 // A new TCP socket (Nagle off) or UDP socket, not inherited by child

@@ -38,6 +38,7 @@ int Fd(bb_net_Socket s) { return static_cast<int>(s); }
 }  // namespace
 
 bool bb_net_Resolve(const std::string& host, uint32_t* ipv4) {
+  if (host.empty()) return false;
   addrinfo hints;
   memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_INET;

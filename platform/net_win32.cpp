@@ -3,9 +3,13 @@
 // the process ends.
 //
 // Differences from the BSD calls, mended here:
-//   - a shutdown does not wake a connect in progress, so the connect waits
-//     in short slices and ends when its handle has been shut down;
-//   - timeouts are milliseconds (a DWORD), not a timeval;
+//   - a shutdown wakes no call blocked on the handle (a connect, receive,
+//     send or accept), so every blocking call first waits for its handle in
+//     short slices with select() and ends as soon as it has been shut down;
+//     after a shutdown a receive gives 0 and a send -1, as on Linux;
+//   - the timeouts are kept beside the handle for those waits (and set as
+//     the socket's own, in milliseconds rather than a timeval);
+//   - an empty host name resolves to this machine's addresses: refused;
 //   - handles are kept from child processes with SetHandleInformation.
 #include "platform/net.h"
 
@@ -13,15 +17,16 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/platform.h"
 
 namespace {
 
-const int kConnectSliceMs = 20;  // how soon a shutdown ends a connect's wait
+const int kSliceMs = 20;  // how soon a shutdown ends a blocked call
 
 bool Started() {
   static bool started = [] {
@@ -49,13 +54,40 @@ bb_net_Address FromSystem(const sockaddr_in& addr) {
   return address;
 }
 
-// Handles shut down but not yet closed: what a connect's wait looks at.
-std::mutex shutLock;
-std::set<bb_net_Socket> shut;
+// What the waits need to know of each handle, until it is closed.
+struct HandleState {
+  bool shut = false;  // bb_net_Shutdown was called
+  int timeoutMs = 0;  // bb_net_SetTimeouts; 0 waits without a limit
+};
+std::mutex statesLock;
+std::map<bb_net_Socket, HandleState> states;
 
-bool IsShut(bb_net_Socket s) {
-  std::lock_guard<std::mutex> hold(shutLock);
-  return shut.count(s) != 0;
+HandleState StateOf(bb_net_Socket s) {
+  std::lock_guard<std::mutex> hold(statesLock);
+  auto found = states.find(s);
+  return found == states.end() ? HandleState() : found->second;
+}
+
+int64_t NowMs() { return bb_platform_Microseconds() / 1000; }
+
+// Waits until `h` is readable (or writable), has failed, has been shut
+// down or `ms` have passed (ms <= 0: no limit). True when a call on it
+// will not block (it may still fail).
+bool WaitReady(bb_net_Socket s, bool write, int ms) {
+  SOCKET h = static_cast<SOCKET>(s);
+  int64_t end = ms > 0 ? NowMs() + ms : INT64_MAX;
+  for (;;) {
+    int64_t left = end - NowMs();
+    if (left <= 0 || StateOf(s).shut) return false;
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(h, &ready);
+    FD_SET(h, &failed);
+    timeval t = {0, static_cast<long>(std::min<int64_t>(left, kSliceMs) * 1000)};
+    int r = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &t);
+    if (r != 0) return !StateOf(s).shut;
+  }
 }
 
 bb_net_Socket Own(SOCKET h) {
@@ -67,7 +99,7 @@ bb_net_Socket Own(SOCKET h) {
 }  // namespace
 
 bool bb_net_Resolve(const std::string& host, uint32_t* ipv4) {
-  if (!Started()) return false;
+  if (host.empty() || !Started()) return false;
   addrinfo hints;
   memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_INET;
@@ -90,6 +122,11 @@ bb_net_Socket bb_net_Open(bool stream) {
 }
 
 void bb_net_SetTimeouts(bb_net_Socket s, int ms) {
+  if (s == BB_NET_NONE) return;
+  {
+    std::lock_guard<std::mutex> hold(statesLock);
+    states[s].timeoutMs = ms;
+  }
   DWORD t = static_cast<DWORD>(ms);
   setsockopt(Handle(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&t), sizeof t);
   setsockopt(Handle(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&t), sizeof t);
@@ -102,10 +139,12 @@ bool bb_net_Bind(bb_net_Socket s, const bb_net_Address& address) {
 
 bool bb_net_Listen(bb_net_Socket s, int backlog) { return listen(Handle(s), backlog) == 0; }
 
-bb_net_Socket bb_net_Accept(bb_net_Socket s) { return Own(accept(Handle(s), nullptr, nullptr)); }
+bb_net_Socket bb_net_Accept(bb_net_Socket s) {
+  if (!WaitReady(s, false, 0)) return BB_NET_NONE;
+  return Own(accept(Handle(s), nullptr, nullptr));
+}
 
-// A non-blocking connect and a select for writable (connected) or
-// exceptional (refused), in slices so that a shutdown ends the wait.
+// A non-blocking connect and a wait for it to finish.
 bool bb_net_Connect(bb_net_Socket s, const bb_net_Address& address, int ms) {
   if (address.host == 0 || s == BB_NET_NONE) return false;
   SOCKET h = Handle(s);
@@ -114,42 +153,33 @@ bool bb_net_Connect(bb_net_Socket s, const bb_net_Address& address, int ms) {
   if (ioctlsocket(h, FIONBIO, &on) != 0) return false;
   bool connected = connect(h, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
   if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
-    int64_t end = bb_platform_Microseconds() / 1000 + ms;
-    for (;;) {
-      int64_t left = end - bb_platform_Microseconds() / 1000;
-      if (left <= 0 || IsShut(s)) break;
-      int slice = left < kConnectSliceMs ? static_cast<int>(left) : kConnectSliceMs;
-      fd_set writable, failed;
-      FD_ZERO(&writable);
-      FD_ZERO(&failed);
-      FD_SET(h, &writable);
-      FD_SET(h, &failed);
-      timeval t = {0, slice * 1000};
-      int r = select(0, nullptr, &writable, &failed, &t);
-      if (r == 0) continue;
-      connected = r > 0 && FD_ISSET(h, &writable) && !IsShut(s) && bb_net_RemoteAddress(s, nullptr);
-      break;
-    }
+    // Writable once connected; a refusal shows as a failure, which the
+    // peer's address tells apart.
+    connected = WaitReady(s, true, ms) && bb_net_RemoteAddress(s, nullptr);
   }
   ioctlsocket(h, FIONBIO, &off);
   return connected;
 }
 
 int bb_net_Send(bb_net_Socket s, const void* bytes, int count) {
+  if (!WaitReady(s, true, StateOf(s).timeoutMs)) return -1;
   return send(Handle(s), static_cast<const char*>(bytes), count, 0);
 }
 
 int bb_net_Receive(bb_net_Socket s, void* bytes, int count) {
+  if (!WaitReady(s, false, StateOf(s).timeoutMs)) return StateOf(s).shut ? 0 : -1;
   return recv(Handle(s), static_cast<char*>(bytes), count, 0);
 }
 
 int bb_net_SendTo(bb_net_Socket s, const void* bytes, int count, const bb_net_Address& to) {
+  if (!WaitReady(s, true, StateOf(s).timeoutMs)) return -1;
   sockaddr_in addr = ToSystem(to);
   return sendto(Handle(s), static_cast<const char*>(bytes), count, 0, reinterpret_cast<sockaddr*>(&addr),
                 sizeof addr);
 }
 
 int bb_net_ReceiveFrom(bb_net_Socket s, void* bytes, int count, bb_net_Address* from) {
+  if (!WaitReady(s, false, StateOf(s).timeoutMs)) return StateOf(s).shut ? 0 : -1;
   sockaddr_in addr;
   memset(&addr, 0, sizeof addr);
   int size = sizeof addr;
@@ -179,8 +209,8 @@ bool bb_net_RemoteAddress(bb_net_Socket s, bb_net_Address* address) { return Get
 void bb_net_Shutdown(bb_net_Socket s) {
   if (s == BB_NET_NONE) return;
   {
-    std::lock_guard<std::mutex> hold(shutLock);
-    shut.insert(s);
+    std::lock_guard<std::mutex> hold(statesLock);
+    states[s].shut = true;
   }
   shutdown(Handle(s), SD_BOTH);
 }
@@ -188,8 +218,8 @@ void bb_net_Shutdown(bb_net_Socket s) {
 void bb_net_Close(bb_net_Socket s) {
   if (s == BB_NET_NONE) return;
   {
-    std::lock_guard<std::mutex> hold(shutLock);
-    shut.erase(s);
+    std::lock_guard<std::mutex> hold(statesLock);
+    states.erase(s);
   }
   closesocket(Handle(s));
 }

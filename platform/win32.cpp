@@ -3,9 +3,9 @@
 // accepted by every call used here.
 //
 // Where the system differs from POSIX, mended here:
-//   - a file open for reading blocks its replacement unless it was opened
-//     with FILE_SHARE_DELETE: our own readers share it, and the save retries
-//     the replacement for a short while before it gives up, old file whole;
+//   - a file that any handle holds open cannot be replaced: the save
+//     retries for up to a second (a reader such as a virus scanner holds it
+//     briefly), then gives up with the old file whole;
 //   - Sleep() waits in whole timer ticks (15.6 ms by default): the sleep is
 //     a wait on a high-resolution waitable timer where the system has one;
 //   - ShellExecuteA runs programs as well as opening documents: only web and
@@ -67,7 +67,7 @@ FILE* bb_platform_OpenFile(const std::u16string& path, const char* mode) {
 
 bool bb_platform_ReadSmallFile(const std::u16string& path, size_t limit, std::string* bytes) {
   bytes->clear();
-  // Shared for deletion too, so that a save meanwhile is not blocked.
+  // Every sharing mode: the read never keeps another program out of the file.
   HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;

@@ -1,4 +1,4 @@
-/* The implementations of the stb headers the program and its tests use
+/* The implementations of the stb readers the program and its tests use
    without compiling them themselves (the Linux build gets them from
    Debian's libstb). */
 #define STB_IMAGE_IMPLEMENTATION
