@@ -3,9 +3,8 @@
 #include "devices/gxtkgraphics.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GLFW/glfw3.h>
-
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "codec/readers.h"
 #include "host/glfwgame.h"
+#include "platform/platform.h"
 
 bool gxtk_rejectNonPow2Textures = false;
 
@@ -64,7 +64,7 @@ void KeepFreedMemory() {
   static bool done = false;
   if (done) return;
   done = true;
-  mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+  bb_platform_KeepFreedMemory(32 * 1024 * 1024);
 }
 
 void CurrentWindowSize(int* width, int* height) {
@@ -258,12 +258,20 @@ void gxtkGraphics::Flush() {
       glDrawArrays(GL_TRIANGLES, 0, vertCount);
       ++drawCalls;
       break;
-    case GXTK_QUADS:
+    case GXTK_QUADS: {
       // The vertex range is known, so the driver need not scan the indices.
-      glDrawRangeElements(GL_TRIANGLES, 0, vertCount - 1, vertCount / 4 * 6, GL_UNSIGNED_SHORT,
-                          quadIndices);
+      // An OpenGL 1.2 call: asked of the driver (Windows' GL library
+      // exports only 1.1), plain glDrawElements where it has none.
+      static PFNGLDRAWRANGEELEMENTSPROC drawRange =
+          reinterpret_cast<PFNGLDRAWRANGEELEMENTSPROC>(glfwGetProcAddress("glDrawRangeElements"));
+      if (drawRange) {
+        drawRange(GL_TRIANGLES, 0, vertCount - 1, vertCount / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
+      } else {
+        glDrawElements(GL_TRIANGLES, vertCount / 4 * 6, GL_UNSIGNED_SHORT, quadIndices);
+      }
       ++drawCalls;
       break;
+    }
     default:  // polygons of primType corners, one fan each
       for (int j = 0; j < vertCount; j += primType) {
         glDrawArrays(GL_TRIANGLE_FAN, j, primType);

@@ -1,11 +1,12 @@
 // The few calls that differ between operating systems. Everything above
 // this layer uses these and never a system header of its own, so the rest
 // of the program does not know which side it runs on. One source file per
-// side (posix.cpp here); the build picks one.
+// side (posix.cpp, win32.cpp) and names.cpp shared by both; the build picks
+// the side. Sockets have their own header, net.h.
 //
 // Paths are UTF-16 code units, as the host's strings hold them, with '/'
-// between folders on every side. A side
-// whose file system names are bytes maps them so that every name the
+// between folders on every side. Windows takes the units as they are; a
+// side whose file system names are bytes maps them so that every name the
 // system hands out comes back byte for byte when it is opened: valid UTF-8
 // becomes code points (with surrogate pairs above U+FFFF), and every byte
 // that is not part of valid UTF-8 becomes the lone low surrogate
@@ -44,6 +45,11 @@ bool bb_platform_ReadSmallFile(const std::u16string& path, size_t limit, std::st
 // read-only or the temporary file cannot be made, -2 when writing or
 // replacing fails (the old file is untouched in both).
 int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes);
+
+// Asks the C library to keep up to `bytes` of freed memory instead of
+// handing it back to the system at once (a no-op where the allocator
+// decides for itself).
+void bb_platform_KeepFreedMemory(size_t bytes);
 
 // Sleeps the calling thread for `ms` milliseconds (nothing for ms <= 0),
 // the whole time even when a signal arrives.

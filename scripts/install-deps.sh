@@ -28,6 +28,8 @@ packages=(
   # dpkg-shlibdeps), the desktop entry, AppStream and systemd validators,
   # setpriv for the read-only folder session
   dpkg-dev file desktop-file-utils appstream systemd util-linux
+  # the Windows build: cross compiler, and Wine to run its tests
+  g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
 missing=()

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # folder    rank   what it holds
 layers='
 platform    0      the calls that differ between operating systems
+cmake       0      build scripts; the stb decoders compiled for Windows
 runtime     1      strings, arrays, objects, the collector, errors
 codec       2      readers of sound and image files
 host        3      entry, loop, window, raw input, files

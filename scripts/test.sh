@@ -8,7 +8,9 @@
 #   4. the ThreadSanitizer build (build-tsan/): the tests labelled tsan,
 #      those of code that hands work between threads;
 #   5. a short run of the fuzz targets for the file and network readers
-#      and the score request decoder (build-fuzz/).
+#      and the score request decoder (build-fuzz/);
+#   6. the Windows build (build-windows/, cross-built with mingw-w64): its
+#      tests under Wine on the same Xvfb (scripts/windows-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -40,4 +42,5 @@ ctest --test-dir build-asan -L unit --output-on-failure -j"$jobs" || status=1
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$jobs" || status=1
 tests/fuzz/run.sh 5 || status=1
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
+scripts/windows-test.sh || status=1
 exit $status

@@ -1,21 +1,11 @@
-// Sockets on BSD sockets: the blocking native layer, the asynchronous
-// c_Socket and its three operations. Bounds, resolution and the handle's
-// ownership across threads are described in socket.h.
+// Sockets on the platform's socket calls: the blocking native layer, the
+// asynchronous c_Socket and its three operations. Bounds, resolution and
+// the handle's ownership across threads are described in socket.h.
 #include "support/socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <string>
 
+#include "platform/net.h"
 #include "platform/platform.h"
 #include "runtime/debug.h"
 
@@ -28,62 +18,16 @@ static long long NowMillis() { return bb_platform_Microseconds() / 1000; }
 // Fills *addr with the host's first IPv4 address and the port; false (the
 // address left 0.0.0.0) for an empty, over-long or unresolvable host. Takes
 // a private copy of the text, so it may run on a worker.
-static bool Resolve(const std::u16string& host, int port, sockaddr_in* addr) {
-  memset(addr, 0, sizeof *addr);
-  addr->sin_family = AF_INET;
-  addr->sin_port = htons(static_cast<uint16_t>(port));
-  addr->sin_addr.s_addr = htonl(INADDR_ANY);
+static bool Resolve(const std::u16string& host, int port, bb_net_Address* addr) {
+  addr->host = 0;
+  addr->port = port & 0xffff;
   if (host.empty() || host.size() >= 1024) return false;
   std::string narrow;
   for (char16_t u : host) {
     if ((u & 0xFF) == 0) return false;  // would end the C string early
     narrow += static_cast<char>(u & 0xFF);
   }
-  addrinfo hints;
-  memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(narrow.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-  addr->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
-  return true;
-}
-
-static void SetStreamTimeouts(int fd) {
-  timeval t;
-  t.tv_sec = SOCKET_IO_MS / 1000;
-  t.tv_usec = (SOCKET_IO_MS % 1000) * 1000;
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
-}
-
-// connect() that gives up after SOCKET_CONNECT_MS: a non-blocking connect
-// and a poll for writability. A shutdown of the handle meanwhile ends the
-// wait at once, unconnected.
-static bool ConnectBounded(int fd, const sockaddr_in& addr) {
-  if (addr.sin_addr.s_addr == htonl(INADDR_ANY)) return false;  // unresolved: never this machine
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
-  bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    long long end = NowMillis() + SOCKET_CONNECT_MS;
-    for (;;) {
-      pollfd p = {fd, POLLOUT, 0};
-      long long left = end - NowMillis();
-      int r = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-      if (r < 0 && errno == EINTR) continue;
-      if (r > 0) {
-        // Writable also after a failure or a shutdown: only a peer proves it.
-        sockaddr_in peer;
-        socklen_t size = sizeof peer;
-        connected = getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
-      }
-      break;
-    }
-  }
-  fcntl(fd, F_SETFL, flags);
-  return connected;
+  return bb_net_Resolve(narrow, &addr->host);
 }
 
 // The part of a buffer from offset, cut to its end; 0 bytes when the
@@ -101,10 +45,7 @@ static unsigned char* IoBytes(BBDataBuffer* buffer, int offset) {
 // BBSocketAddress
 // ---------------------------------------------------------------------------
 
-BBSocketAddress::BBSocketAddress() {
-  memset(&_addr, 0, sizeof _addr);
-  _addr.sin_family = AF_INET;
-}
+BBSocketAddress::BBSocketAddress() {}
 
 void BBSocketAddress::Set(const String& host, int port) {
   Resolve(BBThread::Strdup(host), port, &_addr);
@@ -113,16 +54,17 @@ void BBSocketAddress::Set(const String& host, int port) {
 
 void BBSocketAddress::Set(BBSocketAddress* address) { Set(address->_addr); }
 
-void BBSocketAddress::Set(const sockaddr_in& addr) {
+void BBSocketAddress::Set(const bb_net_Address& addr) {
   _addr = addr;
   _valid = false;
 }
 
 void BBSocketAddress::Validate() {
   if (_valid) return;
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(&_addr.sin_addr.s_addr);
-  _host = String(b[0]) + "." + String(b[1]) + "." + String(b[2]) + "." + String(b[3]);
-  _port = ntohs(_addr.sin_port);
+  uint32_t h = _addr.host;
+  _host = String(static_cast<int>(h >> 24)) + "." + String(static_cast<int>(h >> 16 & 0xff)) + "." +
+          String(static_cast<int>(h >> 8 & 0xff)) + "." + String(static_cast<int>(h & 0xff));
+  _port = _addr.port;
   _valid = true;
 }
 
@@ -133,101 +75,82 @@ void BBSocketAddress::Validate() {
 BBSocket::~BBSocket() { Close(); }
 
 bool BBSocket::Open(int proto) {
-  if (_sock >= 0 || proto <= 0) return false;
-  if (proto == SOCKET_STREAM || proto == SOCKET_SERVER) {
-    _sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (_sock < 0) return false;
-    int one = 1;
-    setsockopt(_sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (proto == SOCKET_STREAM) SetStreamTimeouts(_sock);
-  } else if (proto == SOCKET_DATAGRAM) {
-    _sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (_sock < 0) return false;
-  } else {
-    return false;
-  }
+  if (_sock != BB_NET_NONE || proto <= 0) return false;
+  if (proto != SOCKET_STREAM && proto != SOCKET_SERVER && proto != SOCKET_DATAGRAM) return false;
+  _sock = bb_net_Open(proto != SOCKET_DATAGRAM);
+  if (_sock == BB_NET_NONE) return false;
+  if (proto == SOCKET_STREAM) bb_net_SetTimeouts(_sock, SOCKET_IO_MS);
   _proto = proto;
   return true;
 }
 
 void BBSocket::Close() {
-  if (_sock >= 0) close(_sock);
-  _sock = -1;
+  bb_net_Close(_sock);
+  _sock = BB_NET_NONE;
 }
 
-void BBSocket::Shutdown() {
-  if (_sock >= 0) shutdown(_sock, SHUT_RDWR);
-}
+void BBSocket::Shutdown() { bb_net_Shutdown(_sock); }
 
 bool BBSocket::Bind(const String& host, int port) {
-  sockaddr_in addr;
+  bb_net_Address addr;
   Resolve(BBThread::Strdup(host), port, &addr);  // unresolved: every interface
-  return bind(_sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) >= 0;
+  return bb_net_Bind(_sock, addr);
 }
 
 bool BBSocket::Connect(const String& host, int port) {
-  sockaddr_in addr;
-  return Resolve(BBThread::Strdup(host), port, &addr) && ConnectBounded(_sock, addr);
+  bb_net_Address addr;
+  return Resolve(BBThread::Strdup(host), port, &addr) && bb_net_Connect(_sock, addr, SOCKET_CONNECT_MS);
 }
 
-bool BBSocket::Listen(int backlog) { return listen(_sock, backlog) >= 0; }
+bool BBSocket::Listen(int backlog) { return bb_net_Listen(_sock, backlog); }
 
 bool BBSocket::Accept() {
-  _accepted = accept4(_sock, nullptr, nullptr, SOCK_CLOEXEC);
-  return _accepted >= 0;
+  _accepted = bb_net_Accept(_sock);
+  return _accepted != BB_NET_NONE;
 }
 
 BBSocket* BBSocket::Accepted() {
-  if (_accepted < 0) return nullptr;
+  if (_accepted == BB_NET_NONE) return nullptr;
   BBSocket* socket = new BBSocket;
   socket->_sock = _accepted;
   socket->_proto = SOCKET_STREAM;
-  SetStreamTimeouts(_accepted);
-  _accepted = -1;  // the new socket owns the handle now: one close only
+  bb_net_SetTimeouts(_accepted, SOCKET_IO_MS);
+  _accepted = BB_NET_NONE;  // the new socket owns the handle now: one close only
   return socket;
 }
 
 int BBSocket::Send(BBDataBuffer* buffer, int offset, int count) {
-  count = IoCount(buffer, offset, count);
-  return static_cast<int>(send(_sock, IoBytes(buffer, offset), static_cast<size_t>(count), MSG_NOSIGNAL));
+  return bb_net_Send(_sock, IoBytes(buffer, offset), IoCount(buffer, offset, count));
 }
 
 int BBSocket::Receive(BBDataBuffer* buffer, int offset, int count) {
-  count = IoCount(buffer, offset, count);
-  return static_cast<int>(recv(_sock, IoBytes(buffer, offset), static_cast<size_t>(count), 0));
+  return bb_net_Receive(_sock, IoBytes(buffer, offset), IoCount(buffer, offset, count));
 }
 
 int BBSocket::SendTo(BBDataBuffer* buffer, int offset, int count, BBSocketAddress* address) {
-  count = IoCount(buffer, offset, count);
-  return static_cast<int>(sendto(_sock, IoBytes(buffer, offset), static_cast<size_t>(count), MSG_NOSIGNAL,
-                                 reinterpret_cast<sockaddr*>(&address->_addr), sizeof address->_addr));
+  return bb_net_SendTo(_sock, IoBytes(buffer, offset), IoCount(buffer, offset, count), address->_addr);
 }
 
 int BBSocket::ReceiveFrom(BBDataBuffer* buffer, int offset, int count, BBSocketAddress* address) {
-  count = IoCount(buffer, offset, count);
-  sockaddr_in from;
-  socklen_t size = sizeof from;
-  memset(&from, 0, sizeof from);
-  int n = static_cast<int>(
-      recvfrom(_sock, IoBytes(buffer, offset), static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&from), &size));
+  bb_net_Address from;
+  int n = bb_net_ReceiveFrom(_sock, IoBytes(buffer, offset), IoCount(buffer, offset, count), &from);
   if (n >= 0) address->Set(from);
   return n;
 }
 
-// getsockname / getpeername into the address; zeros when not open.
-static bool GetAddress(int fd, BBSocketAddress* address, int (*get)(int, sockaddr*, socklen_t*)) {
-  sockaddr_in addr;
-  memset(&addr, 0, sizeof addr);
-  addr.sin_family = AF_INET;
-  socklen_t size = sizeof addr;
-  bool ok = fd >= 0 && get(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
+bool BBSocket::GetLocalAddress(BBSocketAddress* address) {
+  bb_net_Address addr;
+  bool ok = bb_net_LocalAddress(_sock, &addr);
   address->Set(addr);
   return ok;
 }
 
-bool BBSocket::GetLocalAddress(BBSocketAddress* address) { return GetAddress(_sock, address, getsockname); }
-
-bool BBSocket::GetRemoteAddress(BBSocketAddress* address) { return GetAddress(_sock, address, getpeername); }
+bool BBSocket::GetRemoteAddress(BBSocketAddress* address) {
+  bb_net_Address addr;
+  bool ok = bb_net_RemoteAddress(_sock, &addr);
+  address->Set(addr);
+  return ok;
+}
 
 // ---------------------------------------------------------------------------
 // c_Socket
@@ -328,8 +251,9 @@ void c_AsyncConnectOp::mark() {
 }
 
 void c_AsyncConnectOp::p_Execute__UNSAFE__(c_Socket*) {
-  sockaddr_in addr;
-  m_connected = Resolve(BBThread::Strdup(m_address), m_port, &addr) && ConnectBounded(m_socket->_sock, addr);
+  bb_net_Address addr;
+  m_connected = Resolve(BBThread::Strdup(m_address), m_port, &addr) &&
+                bb_net_Connect(m_socket->_sock, addr, SOCKET_CONNECT_MS);
 }
 
 void c_AsyncConnectOp::p_Complete(c_Socket* source) {

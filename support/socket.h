@@ -1,5 +1,5 @@
 // Sockets in three layers: BBSocket and BBSocketAddress make plain blocking
-// calls on BSD sockets (IPv4 only); c_Socket gives a socket asynchronous
+// calls on the system's sockets through platform/net.h (IPv4 only); c_Socket gives a socket asynchronous
 // connect, send and receive, each an operation whose blocking call runs on
 // a worker of one of the socket's two rings (asyncevent.h) and whose result
 // arrives on the main thread through a completion interface.
@@ -38,8 +38,7 @@
 // "Async event source is already active" from registration.
 #pragma once
 
-#include <netinet/in.h>
-
+#include "platform/net.h"
 #include "support/asyncevent.h"
 #include "support/databuffer.h"
 
@@ -67,7 +66,7 @@ enum {
 
 class BBSocketAddress : public Object {
  public:
-  sockaddr_in _addr;  // family AF_INET, port and address in network order
+  bb_net_Address _addr;  // the IPv4 address and port
   bool _valid = false;  // _host and _port match _addr
   String _host;         // dotted quad, by Validate
   int _port = 0;        // host order, by Validate
@@ -75,15 +74,15 @@ class BBSocketAddress : public Object {
   BBSocketAddress();
   void Set(const String& host, int port);  // resolved as above
   void Set(BBSocketAddress* address);
-  void Set(const sockaddr_in& addr);
+  void Set(const bb_net_Address& addr);
   void Validate();
 };
 
 class BBSocket : public Object {
  public:
-  int _sock = -1;      // the handle, or -1 when closed
-  int _proto = 0;      // SOCKET_STREAM, SOCKET_SERVER or SOCKET_DATAGRAM
-  int _accepted = -1;  // handle from the last Accept, or negative
+  bb_net_Socket _sock = BB_NET_NONE;      // the handle, or BB_NET_NONE (-1) when closed
+  int _proto = 0;                         // SOCKET_STREAM, SOCKET_SERVER or SOCKET_DATAGRAM
+  bb_net_Socket _accepted = BB_NET_NONE;  // handle from the last Accept, or BB_NET_NONE
 
   ~BBSocket() override;  // closes the handle if open
 

@@ -6,6 +6,7 @@
 #include "support/httprequest.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
