@@ -1,15 +1,13 @@
 // The world records of the game framework; see world.h.
 #include "gamekit/world.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "gamekit/particles.h"
 #include "gamekit/quor.h"
+#include "platform/platform.h"
 #include "runtime/gc.h"
 
 static_assert(PLR_RECORD * 10 <= PLR_FLOATS, "ten player records fit");
@@ -38,27 +36,11 @@ BB_MODULE(world, BB_LAYER_GAMEKIT, Init, nullptr);
 // Clearing
 // ---------------------------------------------------------------------------
 
-// The end of the executable's initialised data (from the linker): the
-// zero-filled globals after it are anonymous memory.
-extern "C" char _edata[];
-
 // The grid is 20 MB that this game never writes. Clearing it byte by byte
 // would make every page resident (and cost milliseconds at every game
-// start); whole pages of anonymous memory are instead handed back to the
-// kernel, which reads them as zeros again, resident only once written.
-// The ends that share a page with other data are cleared by hand.
+// start): its pages are handed back instead where the system allows it.
 int bb_quor_ResetGrid() {
-  char* begin = reinterpret_cast<char*>(bb_quor_grid);
-  char* end = begin + GRID_CLEARED * sizeof(float);
-  uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t from = reinterpret_cast<uintptr_t>(begin < _edata ? _edata : begin);
-  char* first = reinterpret_cast<char*>((from + page - 1) / page * page);
-  char* last = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) / page * page);
-  if (first >= last || madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) != 0) {
-    first = last = end;  // no whole page to hand back: clear it all by hand
-  }
-  memset(begin, 0, static_cast<size_t>(first - begin));
-  memset(last, 0, static_cast<size_t>(end - last));
+  bb_platform_ClearPages(bb_quor_grid, GRID_CLEARED * sizeof(float));
   return 0;
 }
 

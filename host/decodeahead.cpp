@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "codec/readers.h"
+#include "platform/platform.h"
 
 namespace {
 
 struct Job {
-  std::string file;
+  std::u16string file;
   bool started = false;  // the worker has taken it up
   bool done = false;     // the worker has finished it; `image` holds the result
   BBDecodedImage image;
@@ -51,10 +52,10 @@ void Work() {
       continue;
     }
     next->started = true;  // from here on the job stays until it is taken
-    std::string file = next->file;
+    std::u16string file = next->file;
     lock.unlock();
     BBDecodedImage image;
-    if (FILE* f = fopen(file.c_str(), "rb")) {
+    if (FILE* f = bb_platform_OpenFile(file, "rb")) {
       image.data = DecodeImage(f, &image.width, &image.height, &image.components);
       fclose(f);
     }
@@ -68,7 +69,7 @@ void Work() {
   shared.working = false;
 }
 
-std::list<Job>::iterator Find(const std::string& file) {
+std::list<Job>::iterator Find(const std::u16string& file) {
   for (auto it = shared.jobs.begin(); it != shared.jobs.end(); ++it) {
     if (it->file == file) return it;
   }
@@ -77,7 +78,7 @@ std::list<Job>::iterator Find(const std::string& file) {
 
 }  // namespace
 
-void BBDecodeAhead_Queue(const std::string& file) {
+void BBDecodeAhead_Queue(const std::u16string& file) {
   std::lock_guard<std::mutex> lock(shared.mutex);
   if (Find(file) != shared.jobs.end()) return;
   shared.jobs.emplace_back();
@@ -88,7 +89,7 @@ void BBDecodeAhead_Queue(const std::string& file) {
   }
 }
 
-bool BBDecodeAhead_Take(const std::string& file, BBDecodedImage* out) {
+bool BBDecodeAhead_Take(const std::u16string& file, BBDecodedImage* out) {
   std::unique_lock<std::mutex> lock(shared.mutex);
   auto it = Find(file);
   if (it == shared.jobs.end()) return false;

@@ -35,8 +35,8 @@ struct BBDecodedImage {
 };
 
 // Queues a file (a real file-system name) for decoding. Main thread.
-void BBDecodeAhead_Queue(const std::string& file);
+void BBDecodeAhead_Queue(const std::u16string& file);
 // The result for a queued file, waiting for the worker when needed; false,
 // *out untouched, when the file was not queued (or was taken already).
 // Main thread.
-bool BBDecodeAhead_Take(const std::string& file, BBDecodedImage* out);
+bool BBDecodeAhead_Take(const std::u16string& file, BBDecodedImage* out);

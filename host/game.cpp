@@ -150,9 +150,7 @@ void BBGame::DiscardGraphics() {
 FILE* BBGame::OpenFile(String path, String mode) {
   String real = PathToFilePath(path);
   if (real.Length() == 0) return nullptr;
-  return bb_platform_OpenFile(std::u16string(reinterpret_cast<const char16_t*>(real.Data()),
-                                             static_cast<size_t>(real.Length())),
-                              mode.ToUtf8().c_str());
+  return bb_platform_OpenFile(real.ToUtf16(), mode.ToUtf8().c_str());
 }
 
 unsigned char* BBGame::LoadData(String path, int* length) {

@@ -1,12 +1,10 @@
 // The GLFW desktop host: window, main loop, raw input, joysticks, paths.
 #include "host/glfwgame.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
 
 #include "codec/readers.h"
 #include "host/decodeahead.h"
@@ -45,9 +43,10 @@ FILE* SwapLog() {
 void LogSwap() {
   FILE* log = SwapLog();
   if (!log) return;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  fprintf(log, "%lld.%06ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  long long us = std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  fprintf(log, "%lld.%06lld\n", us / 1000000, us % 1000000);
 }
 
 const char* const kTitle = "Huddlewick";
@@ -254,16 +253,8 @@ bool BBGlfwGame::WindowFocused() { return glfwGetWindowAttrib(_window, GLFW_FOCU
 void BBGlfwGame::CursorPos(double* x, double* y) { glfwGetCursorPos(_window, x, y); }
 bool BBGlfwGame::JoystickPresent(int jid) { return glfwJoystickPresent(jid) != 0; }
 
-// One round trip to the X server; asked only about stale keys and at a
-// key's release.
-bool BBGlfwGame::KeyboardHolds(int key) {
-  Display* display = glfwGetX11Display();
-  int code = glfwGetKeyScancode(key);
-  if (!display || code <= 0 || code > 255) return false;
-  char map[32];
-  XQueryKeymap(display, map);
-  return (map[code >> 3] >> (code & 7)) & 1;
-}
+// Asked only about stale keys and at a key's release.
+bool BBGlfwGame::KeyboardHolds(int key) { return bb_platform_KeyHeld(glfwGetKeyScancode(key)); }
 
 bool BBGlfwGame::ReadJoystick(int jid, BBJoystickInput* in) {
   if (glfwJoystickIsGamepad(jid)) {
@@ -609,7 +600,7 @@ unsigned char* BBGlfwGame::LoadSurfacePixels(String path, int* width, int* heigh
                                              int* components) {
   BBDecodedImage image;
   String real = PathToFilePath(path);
-  if (real.Length() == 0 || !BBDecodeAhead_Take(bb_game_FileName(real), &image)) {
+  if (real.Length() == 0 || !BBDecodeAhead_Take(real.ToUtf16(), &image)) {
     image.data = LoadImageData(path, &image.width, &image.height, &image.components);
     if (!image.data) return nullptr;
     PremultiplyAlpha(image.data, image.width, image.height, image.components);
@@ -627,7 +618,7 @@ unsigned char* BBGlfwGame::LoadSurfacePixels(String path, int* width, int* heigh
 
 void BBGlfwGame::DecodeImageAhead(String path) {
   String real = PathToFilePath(path);
-  if (real.Length() != 0) BBDecodeAhead_Queue(bb_game_FileName(real));
+  if (real.Length() != 0) BBDecodeAhead_Queue(real.ToUtf16());
 }
 
 // The readers are chosen by the lower-cased extension.

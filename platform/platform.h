@@ -51,6 +51,17 @@ int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes
 // decides for itself).
 void bb_platform_KeepFreedMemory(size_t bytes);
 
+// Sets `bytes` at `begin` to zero. Where the system allows it, whole pages
+// of memory that started out zero (globals without an initialiser) are
+// handed back instead of written: they read as zeros again and take no
+// memory until they are next written.
+void bb_platform_ClearPages(void* begin, size_t bytes);
+
+// Whether the keyboard holds the key with this scancode (the window
+// system's own code, as GLFW reports it) right now, asked of the window
+// system directly; false when it cannot tell.
+bool bb_platform_KeyHeld(int scancode);
+
 // Sleeps the calling thread for `ms` milliseconds (nothing for ms <= 0),
 // the whole time even when a signal arrives.
 void bb_platform_Sleep(int ms);

@@ -7,13 +7,17 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <X11/Xlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -178,6 +182,36 @@ int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes
 // ---------------------------------------------------------------------------
 
 void bb_platform_KeepFreedMemory(size_t bytes) { mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes)); }
+
+// The end of the executable's initialised data (from the linker): the
+// zero-filled globals after it are anonymous memory, which the kernel
+// reads as zeros again once its pages are handed back. Pages before it
+// would come back with their initial values instead.
+extern "C" char _edata[];
+
+void bb_platform_ClearPages(void* begin, size_t bytes) {
+  char* start = static_cast<char*>(begin);
+  char* end = start + bytes;
+  uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t from = reinterpret_cast<uintptr_t>(start < _edata ? _edata : start);
+  char* first = reinterpret_cast<char*>((from + page - 1) / page * page);
+  char* last = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(end) / page * page);
+  if (first >= last || madvise(first, static_cast<size_t>(last - first), MADV_DONTNEED) != 0) {
+    first = last = end;  // no whole page to hand back: clear it all by hand
+  }
+  memset(start, 0, static_cast<size_t>(first - start));
+  memset(last, 0, static_cast<size_t>(end - last));
+}
+
+// A connection of our own to the X server, opened at the first question
+// and kept: one round trip per question.
+bool bb_platform_KeyHeld(int scancode) {
+  static Display* display = XOpenDisplay(nullptr);
+  if (!display || scancode <= 0 || scancode > 255) return false;
+  char map[32];
+  XQueryKeymap(display, map);
+  return (map[scancode >> 3] >> (scancode & 7)) & 1;
+}
 
 void bb_platform_Sleep(int ms) {
   if (ms <= 0) return;

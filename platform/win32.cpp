@@ -214,6 +214,19 @@ int bb_platform_ReplaceFile(const std::u16string& path, const std::string& bytes
 // The process heap keeps freed blocks for reuse by itself.
 void bb_platform_KeepFreedMemory(size_t) {}
 
+// Windows has no cheap way to hand back pages of a global: they are
+// written like any other memory.
+void bb_platform_ClearPages(void* begin, size_t bytes) { memset(begin, 0, bytes); }
+
+// GLFW's scancodes here are the keyboard's set-1 codes, with 0x100 for
+// the extended (E0-prefixed) keys.
+bool bb_platform_KeyHeld(int scancode) {
+  if (scancode <= 0) return false;
+  UINT code = (scancode & 0x100) ? 0xe000u | (scancode & 0xff) : static_cast<UINT>(scancode);
+  UINT vk = MapVirtualKeyW(code, MAPVK_VSC_TO_VK_EX);
+  return vk != 0 && (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000) != 0;
+}
+
 void bb_platform_Sleep(int ms) {
   if (ms <= 0) return;
   // One timer per thread, made on its first sleep.

@@ -84,6 +84,7 @@ class String {
   // Edges to C libraries.
   std::string ToUtf8() const;     // each unit on its own: 1, 2 or 3 bytes
   std::string ToLatin1() const;   // the low byte of each unit
+  std::u16string ToUtf16() const { return std::u16string(reinterpret_cast<const char16_t*>(Data()), Length()); }
 
  private:
   Rep* rep_;

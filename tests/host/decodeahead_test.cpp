@@ -19,8 +19,12 @@
 
 #include "codec/readers.h"
 #include "host/glfwgame.h"
+#include "platform/platform.h"
 
 namespace {
+
+// A file-system name as the worker's queue spells it.
+std::u16string Name(const std::string& path) { return bb_platform_NameFromNative(path); }
 
 std::string Scratch(const std::string& name) {
   static std::string dir;
@@ -76,14 +80,14 @@ TEST(DecodeAhead, HandsOverWhatTheMainThreadWouldDecode) {
       Scratch("missing.png"),              // handed over as "no pixels"
       garbage,
   };
-  for (const std::string& f : files) BBDecodeAhead_Queue(f);
-  BBDecodeAhead_Queue(files[1]);  // queued twice: still one result
+  for (const std::string& f : files) BBDecodeAhead_Queue(Name(f));
+  BBDecodeAhead_Queue(Name(files[1]));  // queued twice: still one result
   // The worker has begun the first file by now: it is waited for.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int handedOver = 0;
   for (const std::string& f : files) {
     BBDecodedImage got;
-    bool taken = BBDecodeAhead_Take(f, &got);
+    bool taken = BBDecodeAhead_Take(Name(f), &got);
     if (taken) {
       ++handedOver;
     } else {
@@ -98,8 +102,8 @@ TEST(DecodeAhead, HandsOverWhatTheMainThreadWouldDecode) {
   // Each was handed over once; later loads decode for themselves.
   BBDecodedImage untouched;
   untouched.width = -7;
-  EXPECT_FALSE(BBDecodeAhead_Take(files[1], &untouched));
-  EXPECT_FALSE(BBDecodeAhead_Take(Scratch("never-queued.png"), &untouched));
+  EXPECT_FALSE(BBDecodeAhead_Take(Name(files[1]), &untouched));
+  EXPECT_FALSE(BBDecodeAhead_Take(Name(Scratch("never-queued.png")), &untouched));
   EXPECT_EQ(untouched.width, -7);
   EXPECT_EQ(untouched.data, nullptr);
 }
