@@ -72,6 +72,59 @@ int bb_quor_SetDefaults() {
 }
 
 // ---------------------------------------------------------------------------
+// Values accepted from a save text
+// ---------------------------------------------------------------------------
+
+// A text whose checksums hold can still carry values that the game never
+// writes. The loader clamps them to what the game writes itself, after the
+// checks (which cover the values as stored):
+//
+//   entry                  | accepted             | why
+//   -----------------------+----------------------+--------------------------
+//   music, effects volume  | 0..10                | the options sliders
+//   games played           | 0..GAMES_PLAYED_MAX  | +1 at the end of each game
+//   stick inversion        | 0..1                 | the options toggles
+//   overscan               | 0                    | nothing offers it; a
+//                          |                      | negative one zooms the
+//                          |                      | picture off the screen
+//   frame-rate line        | 0..1                 | F1 stores 1 - value
+//   loaded flag            | 0..1                 | the first loading step
+//
+// Entries the framework never reads keep their values. Screenshot mode is
+// cleared by the load anyway.
+struct LoadedRange {
+  int entry;
+  int low;
+  int high;
+};
+static const LoadedRange kLoadedRanges[] = {
+    {SET_MUSIC_VOLUME, 0, 10},
+    {SET_SFX_VOLUME, 0, 10},
+    {SET_GAMES_PLAYED, 0, GAMES_PLAYED_MAX},
+    {SET_INVERT_LEFT_Y, 0, 1},
+    {SET_INVERT_RIGHT_Y, 0, 1},
+    {SET_OVERSCAN, 0, 0},
+    {SET_SHOW_FRAMERATE, 0, 1},
+    {SET_LOADED, 0, 1},
+};
+
+static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+static void ClampSettings() {
+  for (const LoadedRange& r : kLoadedRanges) {
+    bb_quor_QUOR_Set[r.entry] = Clamp(bb_quor_QUOR_Set[r.entry], r.low, r.high);
+  }
+}
+
+// A code beyond the font's printable range reads as a space, as the
+// name-entry screen treats it.
+static void ClampName() {
+  for (int& c : bb_quor_QUOR_Username) {
+    if (c < 0 || c > NAME_CODE_LAST) c = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Profile
 // ---------------------------------------------------------------------------
 
@@ -186,6 +239,7 @@ int bb_quor_Load() {
     s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
   }
   if (n > SAVE_SETTINGS_CHECK && f[SAVE_SETTINGS_CHECK].ToInt() != s) bb_quor_SetDefaults();
+  ClampSettings();  // the other title's settings stay too
   if (bb_quor_QUOR_Set[SET_GAME_NUMBER] != bb_quor_QUOR_GameNum) {
     bb_quor_SetDefaults();
     return 0;
@@ -212,8 +266,8 @@ int bb_quor_Load() {
   // A save that holds no user (date half 0) gets one now; its time is added
   // onto the time half just read.
   if (bb_quor_QUOR_UserIDA == 0) bb_quor_NewUser();
+  ClampName();
 
-  if (bb_quor_QUOR_Set[SET_OVERSCAN] > 0) bb_quor_QUOR_Set[SET_OVERSCAN] = 0;
   bb_quor_QUOR_Set[SET_SCREENSHOT_MODE] = 0;
   bb_quor_QUOR_ScreenshotMode = 0;
   bb_quor_QUOR_DebugMode = bb_quor_QUOR_Set[SET_SHOW_FRAMERATE];
@@ -232,6 +286,7 @@ int bb_quor_Load() {
       at += 1;
     }
   }
+  for (int& score : bb_quor_QUOR_Score) score = score < 0 ? 0 : score;  // scores only grow from 0
   return 0;
 }
 
