@@ -174,7 +174,9 @@ String bb_quor_Right(String text, int n) { return text.Slice(-n); }
 // Save text
 // ---------------------------------------------------------------------------
 
-String bb_quor_SaveText() {
+String bb_quor_SaveText() { return bb_quor_SaveTextPart(SCORE_COUNT); }
+
+String bb_quor_SaveTextPart(int scores) {
   const int g = bb_quor_QUOR_GameNum;
   bb_quor_QUOR_Set[SET_GAME_NUMBER] = g;
 
@@ -207,7 +209,7 @@ String bb_quor_SaveText() {
   for (int f = SAVE_HEADER + 1; f < SAVE_SCORES; ++f) field(head[f]);
 
   int r = 0;
-  for (int m = 0; m < SCORE_COUNT; ++m) {
+  for (int m = 0; m < scores; ++m) {
     field(bb_quor_QUOR_Score[m]);
     r = BlockStep(r, m, bb_quor_QUOR_Score[m]);
     if (m % SCORE_BLOCK == SCORE_BLOCK - 1) {
@@ -224,8 +226,10 @@ int bb_quor_Save() {
   return 0;
 }
 
-int bb_quor_Load() {
-  Array<String> f = BBGame::_game->LoadState().Split("|");
+int bb_quor_Load() { return bb_quor_LoadText(BBGame::_game->LoadState(), SCORE_COUNT); }
+
+int bb_quor_LoadText(String text, int scores) {
+  Array<String> f = text.Split("|");
   const int n = f.Length();
 
   bb_quor_SetDefaults();
@@ -273,7 +277,7 @@ int bb_quor_Load() {
   bb_quor_QUOR_DebugMode = bb_quor_QUOR_Set[SET_SHOW_FRAMERATE];
 
   int at = SAVE_SCORES, r = 0;
-  for (int m = 0; m < SCORE_COUNT; ++m) {
+  for (int m = 0; m < scores; ++m) {
     if (at < n) bb_quor_QUOR_Score[m] = f[at].ToInt();
     r = BlockStep(r, m, bb_quor_QUOR_Score[m]);
     if (m % SCORE_BLOCK == SCORE_BLOCK - 1) {
@@ -286,7 +290,10 @@ int bb_quor_Load() {
       at += 1;
     }
   }
-  for (int& score : bb_quor_QUOR_Score) score = score < 0 ? 0 : score;  // scores only grow from 0
+  for (int m = 0; m < scores; ++m) {
+    int& score = bb_quor_QUOR_Score[m];
+    if (score < 0) score = 0;  // scores only grow from 0
+  }
   return 0;
 }
 

@@ -89,6 +89,12 @@ String bb_quor_MyUserID();       // exactly 17 digits
 int bb_quor_Load();
 int bb_quor_Save();
 String bb_quor_SaveText();       // the text bb_quor_Save stores
+// The same reader and writer limited to score slots 0..scores - 1 (a whole
+// number of blocks): the text written is the head of the whole one, and the
+// reader leaves the later slots as they were. They let a fuzz run walk a few
+// hundred fields per input instead of all 10 534.
+int bb_quor_LoadText(String text, int scores);
+String bb_quor_SaveTextPart(int scores);
 int bb_quor_SetKeyword(String keyword);
 int bb_quor_SetGameNumber(int number);  // stores the absolute value
 int bb_quor_Rescramble();

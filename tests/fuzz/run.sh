@@ -66,8 +66,9 @@ printf '%s' "${board%\{*}" >"$seeds/board/short"
 
 cp -r "$root/tests/fuzz/seeds/score" "$seeds/score"
 
-# Save texts: a whole one with valid check values (default settings, a
-# user, one score) and its head alone; the texts the decoder meets.
+# Save texts as far as save_fuzz reads them (the head and two blocks of
+# scores) with valid check values: default settings, a user, one score;
+# and the same cut short. Then the texts the decoder meets.
 mkdir -p "$seeds/save" "$seeds/text" "$seeds/image"
 awk 'BEGIN {
   g = 504; ORS = ""; print "QUOR_v2.0|"
@@ -77,12 +78,12 @@ awk 'BEGIN {
   split("46 65 77 69", name, " ")
   for (i = 1; i <= 16; i++) { v = name[i] + 0; print v "|"; p = (p + v) % (g + 1000) }
   p = (p + 20261208) % (g + 1000); print "20261208|130509042|" (p + 130509042) % (g + 1000) "|"
-  for (m = 0; m < 10000; m++) {
+  for (m = 0; m < 64; m++) {
     v = m == 45 ? 120 : 0; print v "|"; r = (m + 1 + v + g + r) % (23 * g + 1237)
     if (m % 32 == 31) { print r "|"; r = 0 }
   }
-}' >"$seeds/save/whole"
-head -c 700 "$seeds/save/whole" >"$seeds/save/head"
+}' >"$seeds/save/head"
+head -c 700 "$seeds/save/head" >"$seeds/save/short"
 printf '\xef\xbb\xbfna\xc3\xafve \xe2\x82\xac' >"$seeds/text/utf8"
 printf '\xff\xfeh\x00i\x00\x3d\xd8' >"$seeds/text/utf16le-odd"
 printf '\xfe\xff\x00h\x00i\x00' >"$seeds/text/utf16be-odd"

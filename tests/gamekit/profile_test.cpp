@@ -110,6 +110,26 @@ TEST_F(Profile, SaveThenLoadRestoresEverything) {
   EXPECT_EQ(std::vector<int>(bb_quor_QUOR_Score, bb_quor_QUOR_Score + SCORE_COUNT), scores);
 }
 
+// The writer and reader limited to the first blocks of scores give the head
+// of the whole text, and read it as the whole reader does.
+TEST_F(Profile, PartTextIsTheHeadOfTheWholeText) {
+  const int part = 2 * SCORE_BLOCK;
+  Fill();
+  const String whole = bb_quor_SaveText();
+  const String head = bb_quor_SaveTextPart(part);
+  EXPECT_TRUE(whole.StartsWith(head));
+  EXPECT_EQ(head.Split("|").Length(), SAVE_SCORES + part + 2 + 1);  // two block checks, the empty end
+
+  for (int& s : bb_quor_QUOR_Score) s = 1;
+  bb_quor_LoadText(head, part);
+  const std::vector<int> fromPart(bb_quor_QUOR_Score, bb_quor_QUOR_Score + part);
+  EXPECT_EQ(bb_quor_QUOR_Score[part], 1);  // past the part: as it was
+  for (int& s : bb_quor_QUOR_Score) s = 1;
+  host.stored = head;
+  bb_quor_Load();
+  EXPECT_EQ(std::vector<int>(bb_quor_QUOR_Score, bb_quor_QUOR_Score + part), fromPart);
+}
+
 // Check values worked out by hand from the rules in profile.h, for game
 // number 504 (moduli 1504 and 12 829), so a slip in the arithmetic shows
 // even though the writer and the reader would agree with each other.
