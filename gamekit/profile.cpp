@@ -243,7 +243,7 @@ int bb_quor_LoadText(String text, int scores) {
     s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
   }
   if (n > SAVE_SETTINGS_CHECK && f[SAVE_SETTINGS_CHECK].ToInt() != s) bb_quor_SetDefaults();
-  ClampSettings();  // the other title's settings stay too
+  ClampSettings();  // before the return below: another title's settings stay in use too
   if (bb_quor_QUOR_Set[SET_GAME_NUMBER] != bb_quor_QUOR_GameNum) {
     bb_quor_SetDefaults();
     return 0;
