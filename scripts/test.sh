@@ -8,7 +8,8 @@
 #   4. the ThreadSanitizer build (build-tsan/): the tests labelled tsan,
 #      those of code that hands work between threads;
 #   5. a short run of the fuzz targets for the file and network readers
-#      and the score request decoder (build-fuzz/).
+#      (sounds, images, text, the save text) and the score request decoder
+#      (build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
