@@ -88,10 +88,12 @@ int bb_quor_SetDefaults() {
 //                          |                      | negative one zooms the
 //                          |                      | picture off the screen
 //   frame-rate line        | 0..1                 | F1 stores 1 - value
+//   screenshot mode        | 0                    | every run starts without
+//                          |                      | it, another title's save
+//                          |                      | too (F2 turns it on)
 //   loaded flag            | 0..1                 | the first loading step
 //
-// Entries the framework never reads keep their values. Screenshot mode is
-// cleared by the load anyway.
+// Entries the framework never reads keep their values.
 struct LoadedRange {
   int entry;
   int low;
@@ -105,6 +107,7 @@ static const LoadedRange kLoadedRanges[] = {
     {SET_INVERT_RIGHT_Y, 0, 1},
     {SET_OVERSCAN, 0, 0},
     {SET_SHOW_FRAMERATE, 0, 1},
+    {SET_SCREENSHOT_MODE, 0, 0},
     {SET_LOADED, 0, 1},
 };
 
@@ -272,7 +275,6 @@ int bb_quor_LoadText(String text, int scores) {
   if (bb_quor_QUOR_UserIDA == 0) bb_quor_NewUser();
   ClampName();
 
-  bb_quor_QUOR_Set[SET_SCREENSHOT_MODE] = 0;
   bb_quor_QUOR_ScreenshotMode = 0;
   bb_quor_QUOR_DebugMode = bb_quor_QUOR_Set[SET_SHOW_FRAMERATE];
 

@@ -295,11 +295,13 @@ TEST_F(Profile, ForeignEmptyOrOtherGamesTextGivesDefaults) {
   host.stored = ours;
   Tamper(SAVE_SETTINGS + SET_GAME_NUMBER, "505");
   Tamper(SAVE_SETTINGS + SET_GAMES_PLAYED, "2147483647");
+  Tamper(SAVE_SETTINGS + SET_SCREENSHOT_MODE, "-2147483648");  // the options row subtracts 1
   for (int& s : bb_quor_QUOR_Score) s = 77;
   bb_quor_Load();
   EXPECT_EQ(bb_quor_QUOR_Score[100], 77);
   EXPECT_EQ(bb_quor_QUOR_UserIDA, 20261208);
   EXPECT_EQ(bb_quor_QUOR_Set[SET_GAMES_PLAYED], GAMES_PLAYED_MAX);
+  EXPECT_EQ(bb_quor_QUOR_Set[SET_SCREENSHOT_MODE], 0);
 }
 
 // Known pairs worked out by hand: table[i] = (keyword[i mod length] + i + G)
