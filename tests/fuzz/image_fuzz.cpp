@@ -66,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // stays quiet and cheap.
   gc_collect_all();
   gc_flush_free(INT_MAX);
+  gc_new_bytes = 0;  // a completed cycle, as the host's step records it (the count would overflow)
   return 0;
 }
