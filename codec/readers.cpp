@@ -287,6 +287,9 @@ unsigned char* LoadOGG(FILE* f, int* length, int* channels, int* format, int* he
 unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components) {
   if (!f) return nullptr;
   int w = 0, h = 0, c = 0;
+  // The header alone first (the decoder puts the file back where it was).
+  if (!stbi_info_from_file(f, &w, &h, &c)) return nullptr;
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > GXTK_MAX_IMAGE_PIXELS) return nullptr;
   unsigned char* data = stbi_load_from_file(f, &w, &h, &c, 0);
   if (!data) return nullptr;
   *width = w;

@@ -63,10 +63,15 @@ void CloseOggStream(OggStream* s);  // null does nothing
 // Images
 // ---------------------------------------------------------------------------
 
+// Pictures larger than this many pixels are refused before their pixels
+// are allocated: a header of a few bytes can claim gigabytes. The largest
+// image the game loads has 1024 x 1024 pixels.
+const int GXTK_MAX_IMAGE_PIXELS = 4096 * 4096;
+
 // Decodes a PNG (or any format the image decoder knows) keeping the file's
 // own channel count, 1 to 4 of 8 bits each: a malloc'd block of
-// width * height * components bytes, rows top first. Null on failure,
-// outputs untouched.
+// width * height * components bytes, rows top first. Null on failure or
+// past GXTK_MAX_IMAGE_PIXELS, outputs untouched.
 unsigned char* DecodeImage(FILE* f, int* width, int* height, int* components);
 
 // Multiplies the colour of every pixel by its alpha in place (2 and 4

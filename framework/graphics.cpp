@@ -169,28 +169,41 @@ c_Image* c_Image::p_Init(gxtkSurface* surface, int frameCount, int flags) {
   return this;
 }
 
+// Walks a grid of frames as p_Init2 lays it out: left to right from (x, y),
+// then row by row from the left edge. Calls at(i, fx, fy) for each frame
+// and returns false at the first frame that leaves the w x h rectangle.
+template <class At>
+static bool WalkGrid(int x, int y, int frameWidth, int frameHeight, int frameCount, int w, int h,
+                     At at) {
+  long long ix = x;  // wide: a frame count near INT_MAX cannot wrap the walk
+  long long iy = y;
+  for (int i = 0; i < frameCount; ++i) {
+    if (ix + frameWidth > w) {  // next row
+      ix = 0;
+      iy += frameHeight;
+    }
+    if (ix + frameWidth > w || iy + frameHeight > h) return false;
+    at(i, static_cast<int>(ix), static_cast<int>(iy));
+    ix += frameWidth;
+  }
+  return true;
+}
+
 c_Image* c_Image::p_Init2(gxtkSurface* surface, int x, int y, int frameWidth, int frameHeight,
                           int frameCount, int flags, c_Image* source, int srcX, int srcY,
                           int srcW, int srcH) {
   if (m_surface) bbError("Image already initialized");
+  if (!WalkGrid(x, y, frameWidth, frameHeight, frameCount, srcW, srcH, [](int, int, int) {})) {
+    bbError("Image frame outside surface");
+  }
   m_surface = surface;
   m_source = source;
   m_width = frameWidth;
   m_height = frameHeight;
   m_frames = Array<c_Frame*>(frameCount);
-  int ix = x;
-  int iy = y;
-  for (int i = 0; i < frameCount; ++i) {
-    if (ix + frameWidth > srcW) {  // next row
-      ix = 0;
-      iy += frameHeight;
-    }
-    if (ix + frameWidth > srcW || iy + frameHeight > srcH) {
-      bbError("Image frame outside surface");
-    }
-    m_frames[i] = (new c_Frame())->m_new(ix + srcX, iy + srcY);
-    ix += frameWidth;
-  }
+  WalkGrid(x, y, frameWidth, frameHeight, frameCount, srcW, srcH, [&](int i, int fx, int fy) {
+    m_frames[i] = (new c_Frame())->m_new(fx + srcX, fy + srcY);
+  });
   p_ApplyFlags(flags);
   return this;
 }
@@ -478,9 +491,18 @@ c_Image* bb_graphics_LoadImage2(const String& path, int frameWidth, int frameHei
                                 int frameCount, int flags) {
   gxtkSurface* surface = bb_graphics_device->LoadSurface(bb_data_FixDataPath(path));
   if (!surface) return nullptr;
+  return bb_graphics_GridImage(surface, frameWidth, frameHeight, frameCount, flags);
+}
+
+c_Image* bb_graphics_GridImage(gxtkSurface* surface, int frameWidth, int frameHeight,
+                               int frameCount, int flags) {
+  const int w = surface->Width(), h = surface->Height();
+  if (!WalkGrid(0, 0, frameWidth, frameHeight, frameCount, w, h, [](int, int, int) {})) {
+    surface->Discard();
+    return nullptr;
+  }
   return (new c_Image())->m_new()->p_Init2(surface, 0, 0, frameWidth, frameHeight, frameCount,
-                                           flags, nullptr, 0, 0, surface->Width(),
-                                           surface->Height());
+                                           flags, nullptr, 0, 0, w, h);
 }
 
 int bb_graphics_DecodeImageAhead(const String& path) {

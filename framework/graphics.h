@@ -160,8 +160,15 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
 
 // Null when the file cannot be loaded; relative paths are data paths.
 c_Image* bb_graphics_LoadImage(const String& path, int frameCount, int flags);
+// Also null when the file's picture is too small for the frame grid: a
+// damaged or replaced file leaves the slot empty rather than ending the
+// program with "Image frame outside surface".
 c_Image* bb_graphics_LoadImage2(const String& path, int frameWidth, int frameHeight,
                                 int frameCount, int flags);
 // Starts decoding an image file on the host's worker, so that a later
 // LoadImage of the same path only uploads it. Returns 0.
 int bb_graphics_DecodeImageAhead(const String& path);
+// The grid of a loaded surface, as bb_graphics_LoadImage2 cuts it; null
+// when the surface cannot hold it (the surface is then discarded).
+c_Image* bb_graphics_GridImage(gxtkSurface* surface, int frameWidth, int frameHeight,
+                               int frameCount, int flags);

@@ -72,6 +72,62 @@ int bb_quor_SetDefaults() {
 }
 
 // ---------------------------------------------------------------------------
+// Values accepted from a save text
+// ---------------------------------------------------------------------------
+
+// A text whose checksums hold can still carry values that the game never
+// writes. The loader clamps them to what the game writes itself, after the
+// checks (which cover the values as stored):
+//
+//   entry                  | accepted             | why
+//   -----------------------+----------------------+--------------------------
+//   music, effects volume  | 0..10                | the options sliders
+//   games played           | 0..GAMES_PLAYED_MAX  | +1 at the end of each game
+//   stick inversion        | 0..1                 | the options toggles
+//   overscan               | 0                    | nothing offers it; a
+//                          |                      | negative one zooms the
+//                          |                      | picture off the screen
+//   frame-rate line        | 0..1                 | F1 stores 1 - value
+//   screenshot mode        | 0                    | every run starts without
+//                          |                      | it, another title's save
+//                          |                      | too (F2 turns it on)
+//   loaded flag            | 0..1                 | the first loading step
+//
+// Entries the framework never reads keep their values.
+struct LoadedRange {
+  int entry;
+  int low;
+  int high;
+};
+static const LoadedRange kLoadedRanges[] = {
+    {SET_MUSIC_VOLUME, 0, 10},
+    {SET_SFX_VOLUME, 0, 10},
+    {SET_GAMES_PLAYED, 0, GAMES_PLAYED_MAX},
+    {SET_INVERT_LEFT_Y, 0, 1},
+    {SET_INVERT_RIGHT_Y, 0, 1},
+    {SET_OVERSCAN, 0, 0},
+    {SET_SHOW_FRAMERATE, 0, 1},
+    {SET_SCREENSHOT_MODE, 0, 0},
+    {SET_LOADED, 0, 1},
+};
+
+static int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+static void ClampSettings() {
+  for (const LoadedRange& r : kLoadedRanges) {
+    bb_quor_QUOR_Set[r.entry] = Clamp(bb_quor_QUOR_Set[r.entry], r.low, r.high);
+  }
+}
+
+// A code beyond the font's printable range reads as a space, as the
+// name-entry screen treats it.
+static void ClampName() {
+  for (int& c : bb_quor_QUOR_Username) {
+    if (c < 0 || c > NAME_CODE_LAST) c = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Profile
 // ---------------------------------------------------------------------------
 
@@ -121,7 +177,9 @@ String bb_quor_Right(String text, int n) { return text.Slice(-n); }
 // Save text
 // ---------------------------------------------------------------------------
 
-String bb_quor_SaveText() {
+String bb_quor_SaveText() { return bb_quor_SaveTextPart(SCORE_COUNT); }
+
+String bb_quor_SaveTextPart(int scores) {
   const int g = bb_quor_QUOR_GameNum;
   bb_quor_QUOR_Set[SET_GAME_NUMBER] = g;
 
@@ -154,7 +212,7 @@ String bb_quor_SaveText() {
   for (int f = SAVE_HEADER + 1; f < SAVE_SCORES; ++f) field(head[f]);
 
   int r = 0;
-  for (int m = 0; m < SCORE_COUNT; ++m) {
+  for (int m = 0; m < scores; ++m) {
     field(bb_quor_QUOR_Score[m]);
     r = BlockStep(r, m, bb_quor_QUOR_Score[m]);
     if (m % SCORE_BLOCK == SCORE_BLOCK - 1) {
@@ -171,8 +229,10 @@ int bb_quor_Save() {
   return 0;
 }
 
-int bb_quor_Load() {
-  Array<String> f = BBGame::_game->LoadState().Split("|");
+int bb_quor_Load() { return bb_quor_LoadText(BBGame::_game->LoadState(), SCORE_COUNT); }
+
+int bb_quor_LoadText(String text, int scores) {
+  Array<String> f = text.Split("|");
   const int n = f.Length();
 
   bb_quor_SetDefaults();
@@ -186,6 +246,7 @@ int bb_quor_Load() {
     s = Rem(Add(s, bb_quor_QUOR_Set[i]), SettingsModulus());
   }
   if (n > SAVE_SETTINGS_CHECK && f[SAVE_SETTINGS_CHECK].ToInt() != s) bb_quor_SetDefaults();
+  ClampSettings();  // before the return below: another title's settings stay in use too
   if (bb_quor_QUOR_Set[SET_GAME_NUMBER] != bb_quor_QUOR_GameNum) {
     bb_quor_SetDefaults();
     return 0;
@@ -212,14 +273,13 @@ int bb_quor_Load() {
   // A save that holds no user (date half 0) gets one now; its time is added
   // onto the time half just read.
   if (bb_quor_QUOR_UserIDA == 0) bb_quor_NewUser();
+  ClampName();
 
-  if (bb_quor_QUOR_Set[SET_OVERSCAN] > 0) bb_quor_QUOR_Set[SET_OVERSCAN] = 0;
-  bb_quor_QUOR_Set[SET_SCREENSHOT_MODE] = 0;
   bb_quor_QUOR_ScreenshotMode = 0;
   bb_quor_QUOR_DebugMode = bb_quor_QUOR_Set[SET_SHOW_FRAMERATE];
 
   int at = SAVE_SCORES, r = 0;
-  for (int m = 0; m < SCORE_COUNT; ++m) {
+  for (int m = 0; m < scores; ++m) {
     if (at < n) bb_quor_QUOR_Score[m] = f[at].ToInt();
     r = BlockStep(r, m, bb_quor_QUOR_Score[m]);
     if (m % SCORE_BLOCK == SCORE_BLOCK - 1) {
@@ -231,6 +291,10 @@ int bb_quor_Load() {
     } else {
       at += 1;
     }
+  }
+  for (int m = 0; m < scores; ++m) {
+    int& score = bb_quor_QUOR_Score[m];
+    if (score < 0) score = 0;  // scores only grow from 0
   }
   return 0;
 }

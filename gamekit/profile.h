@@ -22,7 +22,9 @@
 // default settings and a new user; a bad settings checksum re-applies the
 // defaults; a foreign game number keeps only the settings; a bad profile
 // checksum gives a new id; a bad block checksum zeroes that block of 32
-// scores. Main thread only, inside the game's update.
+// scores. Values that pass their checks but lie outside what the game
+// writes (a crafted text) are clamped into range. Main thread only, inside
+// the game's update.
 #pragma once
 
 #include "gamekit/quor.h"
@@ -37,6 +39,12 @@ const int USERNAME_SHOWN = 13;
 const int SCORE_COUNT = 10000;   // score slots
 const int SCORE_BLOCK = 32;      // slots per block checksum
 const int SCRAMBLE_COUNT = 64;
+
+// What the loader takes from a save text is narrowed to what the game itself
+// writes, so no later arithmetic on a loaded value can overflow (see
+// profile.cpp for the table of settings).
+const int NAME_CODE_LAST = 94;           // "~": name codes run 0..94, the font's printable range
+const int GAMES_PLAYED_MAX = 999999999;  // +1 per game: a run would need 1.1e9 games to reach INT_MAX
 
 // Save-text field positions, used by both the writer and the reader (see
 // the table above).
@@ -81,6 +89,12 @@ String bb_quor_MyUserID();       // exactly 17 digits
 int bb_quor_Load();
 int bb_quor_Save();
 String bb_quor_SaveText();       // the text bb_quor_Save stores
+// The same reader and writer limited to score slots 0..scores - 1 (a whole
+// number of blocks): the text written is the head of the whole one, and the
+// reader leaves the later slots as they were. They let a fuzz run walk a few
+// hundred fields per input instead of all 10 534.
+int bb_quor_LoadText(String text, int scores);
+String bb_quor_SaveTextPart(int scores);
 int bb_quor_SetKeyword(String keyword);
 int bb_quor_SetGameNumber(int number);  // stores the absolute value
 int bb_quor_Rescramble();

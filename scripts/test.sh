@@ -8,7 +8,8 @@
 #   4. the ThreadSanitizer build (build-tsan/): the tests labelled tsan,
 #      those of code that hands work between threads;
 #   5. a short run of the fuzz targets for the file and network readers
-#      and the score request decoder (build-fuzz/);
+#      (sounds, images, text, the save text) and the score request decoder
+#      (build-fuzz/);
 #   6. the Windows build (build-windows/, cross-built with mingw-w64): its
 #      tests under Wine on the same Xvfb (scripts/windows-test.sh).
 set -euo pipefail

@@ -253,6 +253,19 @@ TEST_F(Graphics, FramesAreCutFromStripsAndGrids) {
   EXPECT_EQ(bb_graphics_LoadImage2((ScratchDir() + "/missing.png").c_str(), 8, 8, 1, 0), nullptr);
 }
 
+// A data file replaced by a smaller picture is a bad file, not a misuse:
+// its slot stays empty as for a missing file, and the program goes on.
+TEST_F(Graphics, FileTooSmallForItsGridLoadsAsNothing) {
+  struct {
+    const char* what;
+    int fileW, fileH;
+  } cases[] = {{"narrower than a frame", 16, 64}, {"too few rows", 64, 96}, {"one pixel", 1, 1}};
+  for (const auto& c : cases) {
+    std::string path = SolidPng(std::string(c.what) + ".png", c.fileW, c.fileH, 0xffffffff);
+    EXPECT_EQ(bb_graphics_LoadImage2(path.c_str(), 32, 32, 7, 0), nullptr) << c.what;
+  }
+}
+
 TEST(GraphicsErrors, ImageMisuseIsARuntimeError) {
   struct Case {
     const char* action;

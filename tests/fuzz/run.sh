@@ -7,9 +7,12 @@
 # Targets: wav_fuzz (the WAV reader), ogg_fuzz (the Ogg Vorbis reader),
 # url_fuzz (the URL parser), http_fuzz (the HTTP client's response
 # handling in arbitrary chunkings), board_fuzz (the score service's reply
-# read into the online board) and score_fuzz (the score service's request
-# decoder). Seeds are made fresh by sox, oggenc and printf; the decoder's
-# lie in tests/fuzz/seeds/score. What the fuzzer learns is kept in
+# read into the online board), score_fuzz (the score service's request
+# decoder), save_fuzz (the save text through the profile's loader and
+# back), text_fuzz (the text decoder: byte-order marks, UTF-8, UTF-16) and
+# image_fuzz (image files through the decoder into surfaces and frames).
+# Seeds are made fresh by sox, oggenc, printf and the profile's own writer
+# (a save text); the decoder's lie in tests/fuzz/seeds/score. What the fuzzer learns is kept in
 # $FUZZ_DIR/corpus-<target> and grows from run to run. A crash, leak,
 # timeout or sanitizer report fails the run and leaves the input in
 # $FUZZ_DIR (crash-*, leak-*, timeout-*); reproduce it with
@@ -63,8 +66,37 @@ printf '%s' "${board%\{*}" >"$seeds/board/short"
 
 cp -r "$root/tests/fuzz/seeds/score" "$seeds/score"
 
+# Save texts as far as save_fuzz reads them (the head and two blocks of
+# scores) with valid check values: default settings, a user, one score;
+# and the same cut short. Then the texts the decoder meets.
+mkdir -p "$seeds/save" "$seeds/text" "$seeds/image"
+awk 'BEGIN {
+  g = 504; ORS = ""; print "QUOR_v2.0|"
+  set[0] = 7; set[1] = 7; set[5] = 3; set[6] = g; set[11] = 1; set[12] = 1; set[22] = 1
+  for (i = 0; i <= 200; i++) { v = set[i] + 0; print v "|"; s = (s + v) % (g + 1000) }
+  print s "|"
+  split("46 65 77 69", name, " ")
+  for (i = 1; i <= 16; i++) { v = name[i] + 0; print v "|"; p = (p + v) % (g + 1000) }
+  p = (p + 20261208) % (g + 1000); print "20261208|130509042|" (p + 130509042) % (g + 1000) "|"
+  for (m = 0; m < 64; m++) {
+    v = m == 45 ? 120 : 0; print v "|"; r = (m + 1 + v + g + r) % (23 * g + 1237)
+    if (m % 32 == 31) { print r "|"; r = 0 }
+  }
+}' >"$seeds/save/head"
+head -c 700 "$seeds/save/head" >"$seeds/save/short"
+printf '\xef\xbb\xbfna\xc3\xafve \xe2\x82\xac' >"$seeds/text/utf8"
+printf '\xff\xfeh\x00i\x00\x3d\xd8' >"$seeds/text/utf16le-odd"
+printf '\xfe\xff\x00h\x00i\x00' >"$seeds/text/utf16be-odd"
+printf 'caf\xe9 \xc3' >"$seeds/text/latin1"
+# Images: tiny PNGs of each channel count, a byte in front picking the slot.
+for spec in gray:1 graya:2 rgb:3 rgba:4; do
+  type=${spec%%:*}; pick=${spec##*:}
+  convert -size 36x72 xc:"#80402080" -type "$( case $type in gray) echo Grayscale;; graya) echo GrayscaleAlpha;; rgb) echo TrueColor;; rgba) echo TrueColorAlpha;; esac)" "png:$seeds/$type.png"
+  { printf "\\x$(printf %02x "$pick")"; cat "$seeds/$type.png"; } >"$seeds/image/$type"
+done
+
 total=0
-for target in wav_fuzz ogg_fuzz url_fuzz http_fuzz board_fuzz score_fuzz; do
+for target in wav_fuzz ogg_fuzz url_fuzz http_fuzz board_fuzz score_fuzz save_fuzz text_fuzz image_fuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   kind=${target%_fuzz}

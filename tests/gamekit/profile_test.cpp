@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "framework/app.h"
+#include "game/mygame.h"
+#include "game/records.h"
+#include "gamekit/flow.h"
 #include "host/game.h"
 #include "tests/fixtures/harness.h"
 
@@ -41,15 +48,23 @@ class Profile : public ::testing::Test {
     bb_quor_SetKeyword("Xkmy iqki mjm hxijz ynog yosc wrkdf qlocki evening gentle");
   }
 
-  // A full profile with distinctive values everywhere.
+  // A full profile with distinctive values everywhere, each one the game
+  // could have written itself (the loader clamps the others).
   void Fill() {
     for (int i = 0; i < SET_SAVED_COUNT; ++i) bb_quor_QUOR_Set[i] = (i * 37) % 11 - 3;
-    bb_quor_QUOR_Set[SET_OVERSCAN] = -2;         // load zeroes positive overscan
+    bb_quor_QUOR_Set[SET_MUSIC_VOLUME] = 3;
+    bb_quor_QUOR_Set[SET_SFX_VOLUME] = 9;
+    bb_quor_QUOR_Set[SET_GAMES_PLAYED] = 123456;
+    bb_quor_QUOR_Set[SET_INVERT_LEFT_Y] = 0;
+    bb_quor_QUOR_Set[SET_INVERT_RIGHT_Y] = 1;
+    bb_quor_QUOR_Set[SET_OVERSCAN] = 0;
+    bb_quor_QUOR_Set[SET_SHOW_FRAMERATE] = 1;
     bb_quor_QUOR_Set[SET_SCREENSHOT_MODE] = 0;   // load always clears it
+    bb_quor_QUOR_Set[SET_LOADED] = 1;
     for (int i = 0; i < USERNAME_COUNT; ++i) bb_quor_QUOR_Username[i] = 33 + i;
     bb_quor_QUOR_UserIDA = 20251231;
     bb_quor_QUOR_UserIDB = 235959999;
-    for (int m = 0; m < SCORE_COUNT; ++m) bb_quor_QUOR_Score[m] = (m * 7919) % 100000 - 50;
+    for (int m = 0; m < SCORE_COUNT; ++m) bb_quor_QUOR_Score[m] = (m * 7919) % 100000;
   }
 
   // The stored text with one field replaced.
@@ -93,6 +108,26 @@ TEST_F(Profile, SaveThenLoadRestoresEverything) {
   EXPECT_EQ(bb_quor_QUOR_UserIDA, 20251231);
   EXPECT_EQ(bb_quor_QUOR_UserIDB, 235959999);
   EXPECT_EQ(std::vector<int>(bb_quor_QUOR_Score, bb_quor_QUOR_Score + SCORE_COUNT), scores);
+}
+
+// The writer and reader limited to the first blocks of scores give the head
+// of the whole text, and read it as the whole reader does.
+TEST_F(Profile, PartTextIsTheHeadOfTheWholeText) {
+  const int part = 2 * SCORE_BLOCK;
+  Fill();
+  const String whole = bb_quor_SaveText();
+  const String head = bb_quor_SaveTextPart(part);
+  EXPECT_TRUE(whole.StartsWith(head));
+  EXPECT_EQ(head.Split("|").Length(), SAVE_SCORES + part + 2 + 1);  // two block checks, the empty end
+
+  for (int& s : bb_quor_QUOR_Score) s = 1;
+  bb_quor_LoadText(head, part);
+  const std::vector<int> fromPart(bb_quor_QUOR_Score, bb_quor_QUOR_Score + part);
+  EXPECT_EQ(bb_quor_QUOR_Score[part], 1);  // past the part: as it was
+  for (int& s : bb_quor_QUOR_Score) s = 1;
+  host.stored = head;
+  bb_quor_Load();
+  EXPECT_EQ(std::vector<int>(bb_quor_QUOR_Score, bb_quor_QUOR_Score + part), fromPart);
 }
 
 // Check values worked out by hand from the rules in profile.h, for game
@@ -179,6 +214,55 @@ TEST_F(Profile, SavedProfileWithoutAnIdGetsOne) {
   EXPECT_EQ(bb_quor_QUOR_Username[6], 33 + 6);
 }
 
+// A crafted text whose checksums all hold still gets only values the game
+// writes itself, so nothing computed from them later can overflow (the
+// sanitized build aborts on signed overflow).
+TEST_F(Profile, HostileValuesWithValidChecksumsAreClampedToWhatTheGameWrites) {
+  struct {
+    const char* what;
+    int* slot;
+    int stored;
+    int loaded;
+  } cases[] = {
+      {"music below the slider", &bb_quor_QUOR_Set[SET_MUSIC_VOLUME], -1, 0},
+      {"music above the slider", &bb_quor_QUOR_Set[SET_MUSIC_VOLUME], 11, 10},
+      {"effects at INT_MIN", &bb_quor_QUOR_Set[SET_SFX_VOLUME], INT_MIN, 0},
+      {"effects at INT_MAX", &bb_quor_QUOR_Set[SET_SFX_VOLUME], INT_MAX, 10},
+      {"games played at INT_MAX", &bb_quor_QUOR_Set[SET_GAMES_PLAYED], INT_MAX, GAMES_PLAYED_MAX},
+      {"games played negative", &bb_quor_QUOR_Set[SET_GAMES_PLAYED], -5, 0},
+      {"games played in range", &bb_quor_QUOR_Set[SET_GAMES_PLAYED], GAMES_PLAYED_MAX, GAMES_PLAYED_MAX},
+      {"left inversion 2", &bb_quor_QUOR_Set[SET_INVERT_LEFT_Y], 2, 1},
+      {"right inversion INT_MIN", &bb_quor_QUOR_Set[SET_INVERT_RIGHT_Y], INT_MIN, 0},
+      {"overscan negative", &bb_quor_QUOR_Set[SET_OVERSCAN], -3, 0},
+      {"overscan INT_MIN", &bb_quor_QUOR_Set[SET_OVERSCAN], INT_MIN, 0},
+      {"overscan positive", &bb_quor_QUOR_Set[SET_OVERSCAN], 7, 0},
+      {"frame-rate line INT_MIN", &bb_quor_QUOR_Set[SET_SHOW_FRAMERATE], INT_MIN, 0},
+      {"frame-rate line 2", &bb_quor_QUOR_Set[SET_SHOW_FRAMERATE], 2, 1},
+      {"loaded flag 5", &bb_quor_QUOR_Set[SET_LOADED], 5, 1},
+      {"an entry nothing reads", &bb_quor_QUOR_Set[40], INT_MIN, INT_MIN},
+      {"name code near INT_MAX", &bb_quor_QUOR_Username[0], INT_MAX - 31, 0},
+      {"name code past the font", &bb_quor_QUOR_Username[5], 95, 0},
+      {"name code negative", &bb_quor_QUOR_Username[12], -1, 0},
+      {"unshown name code INT_MIN", &bb_quor_QUOR_Username[15], INT_MIN, 0},
+      {"name code '~'", &bb_quor_QUOR_Username[6], 94, 94},
+      {"name code '?'", &bb_quor_QUOR_Username[7], 31, 31},
+      {"negative best score", &bb_quor_QUOR_Score[40], -1, 0},
+      {"unchecked last score INT_MIN", &bb_quor_QUOR_Score[9999], INT_MIN, 0},
+      {"large score", &bb_quor_QUOR_Score[41], INT_MAX, INT_MAX},
+  };
+  for (const auto& c : cases) {
+    Fill();
+    *c.slot = c.stored;
+    bb_quor_Save();
+    *c.slot = 77;
+    bb_quor_Load();
+    EXPECT_EQ(*c.slot, c.loaded) << c.what;
+    EXPECT_EQ(bb_quor_QUOR_UserIDA, 20251231) << c.what << ": the checks held";
+    EXPECT_EQ(bb_quor_QUOR_DebugMode, bb_quor_QUOR_Set[SET_SHOW_FRAMERATE]) << c.what;
+    EXPECT_EQ(bb_quor_MyName().Length(), USERNAME_SHOWN) << c.what;
+  }
+}
+
 TEST_F(Profile, BadSettingsChecksumReappliesDefaultsOverTheValuesRead) {
   Fill();
   bb_quor_QUOR_Set[SET_MUSIC_VOLUME] = 3;
@@ -207,12 +291,17 @@ TEST_F(Profile, ForeignEmptyOrOtherGamesTextGivesDefaults) {
   }
 
   // Another title's stamp: the settings load, then defaults; nothing else.
+  // Its settings are clamped all the same.
   host.stored = ours;
   Tamper(SAVE_SETTINGS + SET_GAME_NUMBER, "505");
+  Tamper(SAVE_SETTINGS + SET_GAMES_PLAYED, "2147483647");
+  Tamper(SAVE_SETTINGS + SET_SCREENSHOT_MODE, "-2147483648");  // the options row subtracts 1
   for (int& s : bb_quor_QUOR_Score) s = 77;
   bb_quor_Load();
   EXPECT_EQ(bb_quor_QUOR_Score[100], 77);
   EXPECT_EQ(bb_quor_QUOR_UserIDA, 20261208);
+  EXPECT_EQ(bb_quor_QUOR_Set[SET_GAMES_PLAYED], GAMES_PLAYED_MAX);
+  EXPECT_EQ(bb_quor_QUOR_Set[SET_SCREENSHOT_MODE], 0);
 }
 
 // Known pairs worked out by hand: table[i] = (keyword[i mod length] + i + G)
@@ -256,6 +345,33 @@ TEST_F(Profile, Scramble) {
   EXPECT_TRUE(std::equal(table, table + SCRAMBLE_COUNT, bb_quor_QUOR_Scramble));
   bb_quor_SetGameNumber(-504);
   EXPECT_EQ(bb_quor_QUOR_GameNum, 504);
+}
+
+// The end of every game adds one to the count of games played: a count
+// stored at INT_MAX must leave that sum defined (the sanitized build aborts
+// on signed overflow), through the real store, load and end of game.
+TEST(ProfileSession, GameEndAfterACountStoredAtIntMax) {
+  const std::filesystem::path oldDir = std::filesystem::current_path();
+  char pattern[] = "/tmp/hw-profile-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::filesystem::current_path(pattern);
+
+  hw::ResetRuntime();  // the test host stores in the current folder
+  bb_quor_SetGameNumber(504);
+  bb_quor_QUOR_Set[SET_GAMES_PLAYED] = INT_MAX;
+  bb_quor_Save();
+
+  {
+    hw::Session s([] { (new c_MyGame)->m_new(); });
+    s.Step(72);  // loading done
+    bb_quor_QUOR_GameType = 1;
+    bb_quor_QUOR_GameMode = MODE_TO_MENU;
+    bb_quor_plr[PLR_SCORE] = 0;  // no new best, so nothing is sent
+    static_cast<c_MyGame*>(bb_app__app.get())->p_GotoMenu();
+    EXPECT_EQ(bb_quor_QUOR_Set[SET_GAMES_PLAYED], GAMES_PLAYED_MAX + 1);
+  }
+  std::filesystem::current_path(oldDir);
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(ProfileText, LeftAndRight) {
