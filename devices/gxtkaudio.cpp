@@ -163,6 +163,13 @@ gxtkAudio::gxtkAudio() : device(nullptr), context(nullptr) {
   channels[GXTK_MUSIC_CHANNEL].AL_Source();
 }
 
+// A device collected while its tune streams (a test's session ending) must
+// not keep the tune's file and decoder.
+gxtkAudio::~gxtkAudio() {
+  EndMusicStream();
+  if (audio == this) audio = nullptr;
+}
+
 void gxtkAudio::mark() {
   Object::mark();
   for (gxtkChannel& chan : channels) {

@@ -107,6 +107,7 @@ class gxtkAudio : public Object {
   gxtkMusicStream music;                // the streamed tune on channel 32
 
   gxtkAudio();  // opens OpenAL; prints one "OpenAl error: ..." line on failure
+  ~gxtkAudio() override;  // ends a streaming tune (its file and decoder)
 
   // Keeps the samples of playing and paused channels alive.
   void mark() override;

@@ -35,7 +35,10 @@ wineserver -p 60 </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-# The runtime ends a failed program with exit(-1): status 255 on Linux,
-# which the death test checks, and -1 (0xFFFFFFFF) on Windows.
-export GTEST_FILTER='-DataBufferDeathTest.RuntimeErrors'
+# Left out here:
+#   - the runtime ends a failed program with exit(-1): status 255 on Linux,
+#     which the death test checks, and -1 (0xFFFFFFFF) on Windows;
+#   - whole scripted games of the title (ProfileSession) spin under Wine,
+#     as the flow and rules tests do (not built here for that reason).
+export GTEST_FILTER='-DataBufferDeathTest.RuntimeErrors:ProfileSession.*'
 ctest --test-dir build-windows -L windows --output-on-failure -j"$jobs" "$@"
