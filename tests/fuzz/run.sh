@@ -89,8 +89,8 @@ printf '\xff\xfeh\x00i\x00\x3d\xd8' >"$seeds/text/utf16le-odd"
 printf '\xfe\xff\x00h\x00i\x00' >"$seeds/text/utf16be-odd"
 printf 'caf\xe9 \xc3' >"$seeds/text/latin1"
 # Images: tiny PNGs of each channel count, a byte in front picking the slot.
-for spec in gray:1 graya:2 rgb:3 rgba:4; do
-  type=${spec%%:*}; pick=${spec##*:}
+for kind in gray:1 graya:2 rgb:3 rgba:4; do
+  type=${kind%%:*}; pick=${kind##*:}
   convert -size 36x72 xc:"#80402080" -type "$( case $type in gray) echo Grayscale;; graya) echo GrayscaleAlpha;; rgb) echo TrueColor;; rgba) echo TrueColorAlpha;; esac)" "png:$seeds/$type.png"
   { printf "\\x$(printf %02x "$pick")"; cat "$seeds/$type.png"; } >"$seeds/image/$type"
 done
