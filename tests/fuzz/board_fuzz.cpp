@@ -9,6 +9,7 @@
 
 #include "gamekit/scoreboard.h"
 #include "runtime/gc.h"
+#include "tests/fuzz/fuzz_runtime.h"
 
 static int before[ONLINE_SLOTS];
 
@@ -18,13 +19,7 @@ static bool Kept(int a, int b) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    gc_init1();
-    bbInit();
-    gc_init2();
-    return true;
-  }();
-  (void)started;
+  FuzzStartRuntime();
   if (size > 1 << 20) return 0;
 
   String reply = String::FromBytes(data, static_cast<int>(size));

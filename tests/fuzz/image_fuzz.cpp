@@ -14,6 +14,7 @@
 #include "framework/graphics.h"
 #include "game/assets.h"
 #include "runtime/gc.h"
+#include "tests/fuzz/fuzz_runtime.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {
@@ -29,13 +30,7 @@ const QuorImageAsset& Slot(uint8_t pick) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    gc_init1();
-    bbInit();
-    gc_init2();
-    return true;
-  }();
-  (void)started;
+  FuzzStartRuntime();
   if (size < 1 || size > 1 << 20) return 0;
   const QuorImageAsset& slot = Slot(data[0]);
 

@@ -9,17 +9,12 @@
 #include <string>
 
 #include "runtime/gc.h"
+#include "tests/fuzz/fuzz_runtime.h"
 #include "runtime/object.h"
 #include "tests/fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = [] {
-    gc_init1();
-    bbInit();
-    gc_init2();
-    return true;
-  }();
-  (void)started;
+  FuzzStartRuntime();
   if (size > 1 << 20) return 0;
   const int n = static_cast<int>(size);
 
