@@ -165,6 +165,7 @@ bool SplitQuery(std::string_view query, std::string_view* game, std::string_view
 // Splits the items after the name: each is followed by "{".
 std::vector<std::string_view> SplitItems(std::string_view text) {
   std::vector<std::string_view> items;
+  items.reserve(16);  // a game of up to five types needs no second allocation
   size_t start = 0, brace;
   while ((brace = text.find('{', start)) != std::string_view::npos) {
     items.push_back(text.substr(start, brace - start));

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
           std::to_string(writer.BoardEntries()) + " board entries read back");
   server.Run();
   writer.Stop();
-  LogLine("stopped: " + std::to_string(server.Stored()) + " submissions stored, refused: " +
+  LogLine("stopped: " + std::to_string(server.Stored()) + " submissions stored in " +
+          std::to_string(writer.Commits()) + " transactions, refused: " +
           server.RefusalCounts());
   return 0;
 }

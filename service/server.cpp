@@ -30,15 +30,18 @@ const size_t kMaxBucketKeys = 100000;
 // request, so that closing does not reset the connection under the reply.
 // A client that keeps sending past them is cut off: nothing it says is read.
 const size_t kDrainBytes = 4096;
-// Time a reply and the drain after it may take: the reply is small and fits
-// the socket's buffer, so this only matters for a client that stopped
-// reading or keeps sending.
+// Time a reply and the drain after it may take at least: the reply is small
+// and fits the socket's buffer, so this only matters for a client that
+// stopped reading or keeps sending. A reply keeps the exchange's deadline
+// when that is further off, which spares re-arming a timer per exchange.
 const auto kReplySeconds = std::chrono::seconds(1);
 // Requests past the header limit, each within kPenaltySeconds of the last,
 // that get an address held until kPenaltySeconds after its last one.
 const int kPenaltyStrikes = 3;
 const double kPenaltySeconds = 10;
 
+// Room for a reply's status line and fixed headers.
+const size_t kHeadBytes = 160;
 // Bytes of a page file read and written at a time.
 const uint64_t kFileChunk = 32 * 1024;
 // The score exchange's path; other paths are the page's files (with --web).
@@ -65,6 +68,14 @@ int LatestIdDate() {
 // ---------------------------------------------------------------------------
 // One connection
 // ---------------------------------------------------------------------------
+
+// A page file on its way out. Made only when a file is served: a stream
+// costs more to build than a whole score exchange.
+struct PageFile {
+  std::ifstream     in;
+  uint64_t          left = 0;  // bytes not yet sent
+  std::vector<char> chunk;     // bytes in flight
+};
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -99,6 +110,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<websocket::stream<beast::tcp_stream>>  m_ws;                 // set once upgraded
   std::string                                          m_peer;               // client address
   int                                                  m_addressRetryAfter;  // > 0: address over its rate
+  std::chrono::steady_clock::time_point                m_deadline;           // of the whole exchange
   int                                                  m_version = 11;       // the request's HTTP version, 10 or 11
   std::string                                          m_extra;              // header lines of the reply beyond the fixed ones
   beast::flat_buffer                                   m_buffer;             // bytes read, not yet parsed
@@ -107,9 +119,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string                                          m_head;               // status line and headers of the reply
   ScoreWriter::Body                                    m_body;               // the boards of a 200, shared
   std::string                                          m_refusal;            // the body of any other reply
-  std::ifstream                                        m_file;               // a page file being sent
-  uint64_t                                             m_fileLeft = 0;       // its bytes not yet sent
-  std::vector<char>                                    m_chunk;              // its bytes in flight
+  std::unique_ptr<PageFile>                            m_file;               // a page file being sent
   bool                                                 m_unread = false;     // client sent more than read
   std::optional<asio::steady_timer>                    m_hold;               // the deadline of a held connection
 };
@@ -129,7 +139,8 @@ void Session::NewParser() {
 void Session::Start() {
   const ServiceOptions& o = m_server.m_options;
   // One deadline for the whole exchange, upgrade and WebSocket included.
-  m_stream.expires_after(Seconds(o.deadlineSeconds));
+  m_deadline = std::chrono::steady_clock::now() + Seconds(o.deadlineSeconds);
+  m_stream.expires_at(m_deadline);
   m_buffer.max_size(o.headerLimit);
   NewParser();
   http::async_read_header(m_stream, m_buffer, *m_parser,
@@ -268,11 +279,12 @@ void Session::ServeFile(bool headOnly, std::string_view target) {
   const std::optional<std::filesystem::path> path = m_server.m_web->Resolve(*name);
   std::error_code ec;
   const uint64_t size = path ? std::filesystem::file_size(*path, ec) : 0;
-  if (path && !ec) m_file.open(*path, std::ios::binary);
-  if (!m_file.is_open()) return Refuse("web-missing", http::status::not_found, target);
+  m_file = std::make_unique<PageFile>();
+  if (path && !ec) m_file->in.open(*path, std::ios::binary);
+  if (!m_file->in.is_open()) return Refuse("web-missing", http::status::not_found, target);
   m_extra = kIsolationHeaders;
   Head(http::status::ok, ContentType(path->filename().string()), size);
-  m_fileLeft = headOnly ? 0 : size;
+  m_file->left = headOnly ? 0 : size;
   SendFile();
 }
 
@@ -280,9 +292,10 @@ void Session::ServeFile(bool headOnly, std::string_view target) {
 // tens of megabytes goes out a chunk at a time, each within the deadline,
 // so neither memory nor a stalled reader grows with its size.
 void Session::SendFile() {
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(m_fileLeft, kFileChunk));
-  m_chunk.resize(n);
-  if (n > 0 && !m_file.read(m_chunk.data(), static_cast<std::streamsize>(n))) {
+  PageFile& f = *m_file;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(f.left, kFileChunk));
+  f.chunk.resize(n);
+  if (n > 0 && !f.in.read(f.chunk.data(), static_cast<std::streamsize>(n))) {
     // The file shrank since its length was sent: the reply cannot be
     // finished, and a closed connection shows the client it is cut short.
     m_server.m_refusals.Note("web-read", 0, m_peer, "");
@@ -290,12 +303,12 @@ void Session::SendFile() {
     Tcp().socket().close(ignored);
     return;
   }
-  m_fileLeft -= n;
+  f.left -= n;
   Tcp().expires_after(Seconds(m_server.m_options.deadlineSeconds));
-  const std::array<asio::const_buffer, 2> parts = {asio::buffer(m_head), asio::buffer(m_chunk)};
+  const std::array<asio::const_buffer, 2> parts = {asio::buffer(m_head), asio::buffer(f.chunk)};
   asio::async_write(Tcp(), parts, [self = shared_from_this()](beast::error_code ec, size_t) {
     self->m_head.clear();
-    if (!ec && self->m_fileLeft > 0) return self->SendFile();
+    if (!ec && self->m_file->left > 0) return self->SendFile();
     self->OnWritten(ec);
   });
 }
@@ -309,6 +322,7 @@ void Session::Refuse(const char* cls, http::status status, std::string_view samp
 // The head is written by hand: one status line, the fixed headers, and
 // the extra lines of this reply.
 void Session::Head(http::status status, std::string_view type, uint64_t length) {
+  m_head.reserve(kHeadBytes + m_extra.size());  // one allocation, not one per doubling
   m_head = m_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
   m_head += std::to_string(static_cast<int>(status));
   m_head += ' ';
@@ -326,7 +340,7 @@ void Session::Head(http::status status, std::string_view type, uint64_t length) 
 // WebSocket the reply is one binary message, followed by the close.
 void Session::Reply(http::status status, const std::string& body) {
   Head(status, "text/plain", body.size());
-  Tcp().expires_after(kReplySeconds);
+  if (m_deadline - std::chrono::steady_clock::now() < kReplySeconds) Tcp().expires_after(kReplySeconds);
   const std::array<asio::const_buffer, 2> parts = {asio::buffer(m_head), asio::buffer(body)};
   if (m_ws) {
     return m_ws->async_write(parts, [self = shared_from_this()](beast::error_code ec, size_t) {
@@ -420,7 +434,8 @@ unsigned short ScoreServer::Port() const { return m_acceptor.local_endpoint().po
 void ScoreServer::Accept() {
   asio::io_context& next = *m_contexts[m_next];
   m_next = (m_next + 1) % m_contexts.size();
-  m_acceptor.async_accept(next, [this](beast::error_code ec, tcp::socket socket) {
+  // The peer's address comes with the accept itself, not from a call of its own.
+  m_acceptor.async_accept(next, m_acceptedFrom, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) return;  // stopping
     if (ec) {
       // Out of descriptors or a similar pause: try again shortly instead
@@ -430,17 +445,16 @@ void ScoreServer::Accept() {
       timer->async_wait([this, timer](beast::error_code) { Accept(); });
       return;
     }
-    beast::error_code peerError;
-    const tcp::endpoint remote = socket.remote_endpoint(peerError);
-    const std::string peer = peerError ? std::string("?") : remote.address().to_string();
+    beast::error_code ignored;
+    const std::string peer = m_acceptedFrom.address().to_string();
     bool perAddress = false;
     if (!m_connections.Enter(peer, &perAddress)) {
       // No session: a fixed reply written without waiting, then closed.
       static const char kBusy[] =
           "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
           "Connection: close\r\n\r\n";
-      socket.non_blocking(true, peerError);
-      socket.write_some(asio::buffer(kBusy, sizeof kBusy - 1), peerError);
+      socket.non_blocking(true, ignored);
+      socket.write_some(asio::buffer(kBusy, sizeof kBusy - 1), ignored);
       m_refusals.Note(perAddress ? "connections-address" : "connections-total", 503, peer, "");
     } else {
       const double now = SteadySeconds();

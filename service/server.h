@@ -87,6 +87,7 @@ class ScoreServer {
   std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;  // one per network thread
   std::vector<WorkGuard>         m_running;   // keeps every context running until Stop
   size_t                         m_next = 0;  // context of the next connection; accept loop only
+  boost::asio::ip::tcp::endpoint m_acceptedFrom;  // the peer of the accept in progress
   boost::asio::ip::tcp::acceptor m_acceptor;  // the listening socket, on m_contexts[0]; its
                                              // handlers and Stop's close run on that thread
   boost::asio::signal_set        m_signals;   // SIGTERM and SIGINT, on m_contexts[0]

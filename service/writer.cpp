@@ -123,6 +123,7 @@ void ScoreWriter::Run() {
     std::string error;
     const bool stored = m_store->Commit(records, &error);
     if (stored) {
+      ++m_commits;
       std::map<int, bool> changed;  // game -> its reply must be encoded again
       for (const Submission& s : records) {
         bool& c = changed[s.game];

@@ -27,6 +27,7 @@
 // must only hand the result on. Start and Stop on the main thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -60,6 +61,7 @@ class ScoreWriter {
   void Stop();
 
   int BoardEntries() const;  // entries held in memory; for the start line
+  uint64_t Commits() const { return m_commits; }  // transactions so far; for the stop line
 
  private:
   struct Pending {
@@ -82,5 +84,6 @@ class ScoreWriter {
   std::condition_variable                           m_wake;    // work arrived or stop asked
   std::deque<Pending>                               m_queue;   // waiting for a commit
   bool                                              m_stopping = false;
+  std::atomic<uint64_t>                             m_commits{0};  // transactions committed
   std::thread                                       m_thread;
 };
