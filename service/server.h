@@ -27,8 +27,9 @@
 //
 // The whole exchange has one deadline (`deadlineSeconds`), so a client that
 // drips bytes holds a connection for that long at most. After a reply, what
-// the client still sends is read and dropped (a few KiB at most, within a
-// second) so that closing does not reset the connection under the reply.
+// the client still sends is read and dropped (a few KiB at most, until the
+// deadline or, when that is nearer, a second after the reply) so that
+// closing does not reset the connection under the reply.
 //
 // Threads: each of the `threads` network threads runs an I/O context of
 // its own, and every connection lives on one of them (handed out in turn
