@@ -1,13 +1,11 @@
 // The score service's command line (see options.h for the table).
 #include "service/options.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <thread>
 
 #include "game/title.h"
 
@@ -113,11 +111,7 @@ ServiceOptions DefaultOptions(const std::string& dataFolder) {
   // any game a person plays, and well inside what the panel's eight
   // digits show.
   o.games = {{kHuddlewickGameNumber, 3, 1000000, kHuddlewickKeyword}};
-  // The writer thread commits while the network threads serve: it gets a
-  // core of its own. On two cores one network thread also spares every
-  // connection a hand-over from the accepting thread to another, and the
-  // wake-ups that go with it (measured: a sixth less CPU per submission).
-  o.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  o.threads = 2;
   o.maxConnections = 1000;
   o.maxConnectionsPerAddress = 32;
   // A family behind one router, or a test, may send a burst of 40 at once.
@@ -146,8 +140,7 @@ std::string HelpText() {
       "                                   accepted score and scramble keyword; repeat\n"
       "                                   for several (default: game 504, 3 types,\n"
       "                                   1000000, its own keyword)\n"
-      "  --threads N                      network threads (default: the cores less one,\n"
-      "                                   at least 1)\n"
+      "  --threads N                      network threads (default 2)\n"
       "  --max-connections N              open connections in total (default 1000)\n"
       "  --max-connections-per-address N  open connections from one address (default 32)\n"
       "  --rate-address BURST/RATE|off    requests per address: BURST at once, then\n"

@@ -10,8 +10,7 @@
 //   --game NUMBER,TYPES,MAX,KEYWORD     504,3,1000000,<the title's keyword>;
 //                                       repeat for several games; the first
 //                                       --game replaces the default
-//   --threads N                         the cores less one (at least 1) network
-//                                       threads; the writer has a core of its own
+//   --threads N                         2 network threads
 //   --max-connections N                 1000 open at once in total
 //   --max-connections-per-address N     32 open at once from one address
 //   --rate-address BURST/RATE | off     40 requests at once, 20 a second after

@@ -11,7 +11,8 @@
 #    SQLite (WAL, synchronous=FULL, group commit).
 #    Goal: ours >= 0.7 x the ceiling, with no errors and no non-200 reply.
 #    Also each server's CPU time per request, a figure that a busy machine
-#    disturbs far less than the rates.
+#    disturbs far less than the rates, and the service once more with one
+#    network thread (--threads 1).
 # 2. Latency: bench_loadgen at half of our rate from (1), open loop.
 #    Goal: p99 <= 20 ms and no listen-queue overflow (TcpExt ListenOverflows).
 # 3. Hostile traffic: the same fixed rate while 256 slow clients drip a byte
@@ -119,6 +120,13 @@ start "$work/sqlite.log" "listening on " "$bin/huddlewick-scores" --listen 127.0
 ours=$(wrk_run "$started_port" 2 "$connections")
 ours_cpu=$(cpu_us "$started_pid" "$(field requests "$ours")")
 stop "$started_pid"
+# The same with one network thread: no connection is handed from the
+# accepting thread to another, and fewer threads wake per commit.
+start "$work/sqlite1.log" "listening on " "$bin/huddlewick-scores" --listen 127.0.0.1:0 \
+  --store "sqlite:$work/scores1.db" "${service_args[@]}" --threads 1
+one_thread=$(wrk_run "$started_port" 2 "$connections")
+one_thread_cpu=$(cpu_us "$started_pid" "$(field requests "$one_thread")")
+stop "$started_pid"
 peer_rate=$(field per_second "$peer")
 ours_rate=$(field per_second "$ours")
 stored=$(sqlite3 "$work/scores.db" "SELECT count(*) FROM submissions")
@@ -127,6 +135,8 @@ echo "ours (SQLite, synchronous=FULL):      $ours_rate/s  ($ours)"
 echo "rows in the audit table afterwards: $stored"
 echo "ratio ours / ceiling: $(ratio "$ours_rate" "$peer_rate")  (goal >= 0.70, errors and non2xx 0)"
 echo "server CPU per request: ceiling $peer_cpu us, ours $ours_cpu us (ratio $(ratio "$peer_cpu" "$ours_cpu"))"
+echo "ours with one network thread: $(field per_second "$one_thread")/s, ratio to the ceiling" \
+  "$(ratio "$(field per_second "$one_thread")" "$peer_rate"), CPU per request $one_thread_cpu us  ($one_thread)"
 
 half=$(( ours_rate / 2 ))
 [ "$half" -ge 1 ] || half=1

@@ -124,9 +124,6 @@ std::string GetRequest(const std::string& target, const char* version) {
 ServiceOptions TestOptions(const std::string& folder) {
   ServiceOptions o = DefaultOptions(folder);
   o.port = 0;
-  // Two network threads whatever the machine, so that connections handed
-  // from the accepting thread to another are always exercised.
-  o.threads = 2;
   return o;
 }
 
