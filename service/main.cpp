@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   LogLine("started: listening on " + options.address + ":" + std::to_string(server.Port()) +
-          ", store " + StoreUrlForLog(options.store) + ", games " + GamesText(options) + ", " +
+          ", store " + StoreUrlForLog(options.store) + ", games " + GamesText(options) +
+          (options.web.empty() ? "" : ", page from " + options.web) + ", " +
           std::to_string(writer.BoardEntries()) + " board entries read back");
   server.Run();
   writer.Stop();

@@ -149,6 +149,8 @@ std::string HelpText() {
       "  --deadline SECONDS               one exchange from accept to reply (default 5)\n"
       "  --header-limit BYTES             request line and headers (default 4096)\n"
       "  --batch N                        submissions per transaction at most (default 64)\n"
+      "  --web DIR                        also serve the game's web build from DIR, its\n"
+      "                                   page at / (default: none)\n"
       "  --help                           this text\n";
 }
 
@@ -206,6 +208,9 @@ ParseResult ParseOptions(int argc, const char* const* argv, ServiceOptions* o,
     } else if (name == "--header-limit") {
       ok = ParseInt(value, 256, 65536, &n);
       o->headerLimit = static_cast<int>(n);
+    } else if (name == "--web") {
+      ok = !value.empty();
+      o->web = value;
     } else if (name == "--batch") {
       ok = ParseInt(value, 1, 1000, &n);
       o->batch = static_cast<int>(n);

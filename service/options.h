@@ -18,6 +18,8 @@
 //   --deadline SECONDS                  5: the whole exchange, connect to reply
 //   --header-limit BYTES                4096: request line and headers together
 //   --batch N                           64 submissions per transaction at most
+//   --web DIR                           none: serves the game's web build
+//                                       from DIR besides the scoreboard
 //   --help                              prints this table
 #pragma once
 
@@ -52,6 +54,7 @@ struct ServiceOptions {
   double                  deadlineSeconds;           // one exchange, from accept to reply sent
   int                     headerLimit;               // bytes of request line and headers
   int                     batch;                     // submissions per transaction at most
+  std::string             web;                       // folder of the page's files, "" for none
 };
 
 enum class ParseResult { Run, Help, Error };

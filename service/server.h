@@ -16,6 +16,15 @@
 //      only after its commit (503 if the store failed);
 //   7. the reply carries Content-Length and "Connection: close"; then the
 //      service closes its side.
+// A request for another path than the score exchange's is, with --web,
+// one of the page's files (service/webfiles.h): GET or HEAD, sent from the
+// file a chunk at a time, each chunk within the deadline. A WebSocket
+// upgrade, on any path, makes the connection a carrier of raw bytes in
+// binary messages, as the page's socket layer sends them: the request they
+// hold goes through the steps above with the same limits, and the reply is
+// sent as one binary message followed by the WebSocket's close. A text
+// message is answered 400; files are not served over it.
+//
 // The whole exchange has one deadline (`deadlineSeconds`), so a client that
 // drips bytes holds a connection for that long at most. After a reply, what
 // the client still sends is read and dropped (a few KiB at most, within a
@@ -33,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +55,7 @@
 #include "service/limits.h"
 #include "service/log.h"
 #include "service/options.h"
+#include "service/webfiles.h"
 #include "service/writer.h"
 
 class ScoreServer {
@@ -71,6 +82,7 @@ class ScoreServer {
 
   ServiceOptions                 m_options;   // as given
   std::vector<GameCodec>         m_games;     // the games with their tables
+  std::optional<WebFolder>       m_web;       // the page's files, with --web
   ScoreWriter*                   m_writer;    // not owned
   std::vector<std::unique_ptr<boost::asio::io_context>> m_contexts;  // one per network thread
   std::vector<WorkGuard>         m_running;   // keeps every context running until Stop

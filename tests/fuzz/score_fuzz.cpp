@@ -4,13 +4,16 @@
 // that is scrambled and escaped the way the game sends it, so the checks
 // after unscrambling see inputs that reach them. Whatever the input, the
 // decoder returns a reason or a submission that obeys every rule, and a
-// reply built from that submission keeps the client's layout.
+// reply built from that submission keeps the client's layout. The same
+// bytes, as a target for the page's files, give a name that cannot leave
+// the page's folder, or none.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "gamekit/scoreescape.h"
 #include "service/codec.h"
+#include "service/webfiles.h"
 
 namespace {
 
@@ -44,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<GameCodec> games = MakeGameCodecs(DefaultOptions("/tmp").games);
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (const std::optional<std::string> name = WebPath(rest)) {
+    const std::string slashed = "/" + *name + "/";
+    if (!name->empty() && (slashed.find("//") != std::string::npos || slashed.find("/.") != std::string::npos)) abort();
+    if (name->find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/") !=
+        std::string::npos) {
+      abort();
+    }
+  }
   const std::string target = data[0] & 1 ? GameTarget(rest, games[0].table) : std::string(rest);
 
   Submission s;

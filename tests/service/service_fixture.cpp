@@ -107,10 +107,14 @@ RawReply Exchange(unsigned short port, const std::string& bytes, double timeoutS
     reply.text.append(buffer, n);
   }
   close(fd);
-  if (reply.text.rfind("HTTP/1.", 0) == 0 && reply.text.size() > 12) reply.status = std::atoi(reply.text.c_str() + 9);
-  const size_t blank = reply.text.find("\r\n\r\n");
-  if (blank != std::string::npos) reply.body = reply.text.substr(blank + 4);
+  reply.Parse();
   return reply;
+}
+
+void RawReply::Parse() {
+  if (text.rfind("HTTP/1.", 0) == 0 && text.size() > 12) status = std::atoi(text.c_str() + 9);
+  const size_t blank = text.find("\r\n\r\n");
+  if (blank != std::string::npos) body = text.substr(blank + 4);
 }
 
 std::string GetRequest(const std::string& target, const char* version) {

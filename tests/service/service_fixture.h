@@ -46,6 +46,7 @@ struct RawReply {
   int         status = 0;         // from the status line, 0 when none
   std::string body;               // after the blank line
   std::string Header(const std::string& name) const;  // value of the first such header, "" if none
+  void Parse();  // status and body from text
 };
 
 // Connects from `source` (any loopback address) to 127.0.0.1:port, sends
