@@ -17,8 +17,12 @@ std::u16string bb_platform_ExecutablePath() { return u"/huddlewick"; }
 
 // The folder lives in memory until copied to the browser's storage, which
 // web_pre.js does one copy at a time (a copy asked for during another runs
-// after it).
-void bb_posix_FolderSaved(const std::string&) { EM_ASM(Module.hwSaveFolder()); }
+// after it). Outside a page (the unit tests under node) there is none.
+void bb_posix_FolderSaved(const std::string&) {
+  EM_ASM({
+    if (Module.hwSaveFolder) Module.hwSaveFolder();
+  });
+}
 
 // The browser's allocator keeps its memory; there are no pages to hand back.
 void bb_platform_KeepFreedMemory(size_t) {}

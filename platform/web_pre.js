@@ -7,12 +7,27 @@
 // runs at a time; a save during a copy asks for one more after it.
 // Module.hwSavesStored counts finished copies (the browser test waits on it).
 //
+// Score service: the page's own server, which the score service is when it
+// serves the page (--web): the game's score host becomes the page's host
+// and port, and its socket a WebSocket to it (wss:// on an https page).
+//
 // Focus: the browser's GLFW never reports focus, so its window's focus
 // attribute follows the page: lost on blur or when the tab is hidden,
 // back on focus or when shown. The host suspends and resumes on it as on
 // the desktop.
+//
+// Only in a page: the unit tests run the same program under node, in
+// Emscripten's in-memory file system alone.
+if (typeof window === 'object') {
 Module['preRun'] = Module['preRun'] || [];
+if (location.hostname) {
+  Module['websocket'] = { url: location.protocol === 'https:' ? 'wss://' : 'ws://' };
+}
 Module['preRun'].push(function () {
+  if (location.hostname) {
+    var port = location.port || (location.protocol === 'https:' ? '443' : '80');
+    ENV['HUDDLEWICK_SCORE_HOST'] = location.hostname + ':' + port;
+  }
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');
   FS.chdir('/save');
@@ -60,3 +75,4 @@ Module['hwSavesStored'] = 0;
   Module['postRun'].push(follow);
   Module['hwFollowFocus'] = follow;
 })();
+}
