@@ -194,7 +194,7 @@ class Session:
             if after == before:
                 self.check('a bear hugs within %d s' % GAME_SECONDS, False, 'save unchanged')
                 return None
-            fields = after.split('{')
+            fields = after.split('|')
             score = int(fields[247]) if len(fields) > 247 and fields[247].isdigit() else 0
             print('game %d over, score %d' % (game + 1, score), flush=True)
             if score > 0:
