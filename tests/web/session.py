@@ -10,7 +10,8 @@ port:
   is written and copied to the browser's storage, and after a reload the
   page reads the same save; the score reached the service's store, and the
   online panel beside the difficulty list is back after the reload, filled
-  from the service over the page's WebSocket.
+  from the service over the page's WebSocket: Easy's board has a first row
+  (the score) where Normal's, empty, has none.
 
     tests/web/session.py BUILD_WEB_DIR SCORES_EXE OUT_DIR
 
@@ -220,13 +221,21 @@ class Session:
             return
         self.check('the save persists across a reload', self.save_text() == text)
         time.sleep(3)
-        b.key('Enter')   # "Start Game": the difficulty list and its boards
+        b.key('Enter')   # "Start Game": the difficulty list on "Normal", and its boards
         time.sleep(1.5)
-        shot = self.shot('online-panel')
+        normal = self.shot('online-panel-normal')
         # The online panel's card, left of the list: virtual (30, 390) .. (230, 570).
-        cream = self.fraction(shot, (30, 390, 230, 570), lambda r, g, b: r > 225 and g > 205 and b > 175)
+        cream = self.fraction(normal, (30, 390, 230, 570), lambda r, g, b: r > 225 and g > 205 and b > 175)
         self.check('the online panel comes back from the service', cream > 0.5,
                    '%.2f of the card is cream' % cream)
+        b.key('Up')      # "Easy": its online board has the player's score in its first row
+        time.sleep(0.8)
+        easy = self.shot('online-panel-easy')
+        changed = sum(1 for y in range(int(395 * 0.8), int(440 * 0.8))
+                      for x in range(int(130 * 0.8), int(260 * 0.8))
+                      if easy[2][y][x] != normal[2][y][x])
+        self.check("the online board's first row shows the score", changed > 100,
+                   '%d pixels of the row differ from the empty board' % changed)
 
     def run(self):
         if not self.check('the score service serves the page', self.port is not None):
