@@ -91,9 +91,10 @@ int64_t bb_platform_Microseconds();
 // (always on the web side, which is built without threads).
 bool bb_platform_StartThread(void (*entry)(void*), void* arg);
 
-// Hands `url` (UTF-8) to the desktop's opener (on the web: a new tab) without blocking and without
-// a shell: no character of it can run a command. A URL starting with '-'
-// is refused (an opener would read it as an option).
+// Hands `url` (UTF-8) to the desktop's opener (on the web: a new tab)
+// without blocking and without a shell: no character of it can run a
+// command. A URL starting with '-' is refused (an opener would read it as
+// an option).
 void bb_platform_OpenUrl(const std::string& url);
 
 #endif

@@ -214,7 +214,10 @@ TEST_F(Socket, SteppedRingsGiveTheWorkersResults) {
     s->p_ConnectAsync("127.0.0.1", peer.port(), calls);
     s->p_SendAsync(buffer, 0, 8, calls);  // not connected yet: ignored
     EXPECT_EQ(LogAfter(2), (std::vector<std::string>{"connect 0", "connect 1"}));
+    // One at a time: a stepped ring on this side makes the blocking calls
+    // on this thread, so a receive must not wait for our own send.
     s->p_SendAsync(buffer, 0, 8, calls);
+    EXPECT_EQ(LogAfter(3), (std::vector<std::string>{"connect 0", "connect 1", "send 8"}));
     s->p_ReceiveAsync(buffer, 8, 8, calls);
     ASSERT_TRUE(PumpUntil([] { return calls->received == "pong"; }));
     EXPECT_EQ(LogAfter(4), (std::vector<std::string>{"connect 0", "connect 1", "send 8", "receive 4"}));
