@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <list>
 #include <mutex>
-#include <thread>
 
 #include "codec/readers.h"
 #include "platform/platform.h"
@@ -84,8 +83,9 @@ void BBDecodeAhead_Queue(const std::u16string& file) {
   shared.jobs.emplace_back();
   shared.jobs.back().file = file;
   if (!shared.working) {
-    shared.working = true;
-    std::thread(Work).detach();  // ends by itself when the queue is empty
+    // Ends by itself when the queue is empty. Where no thread can be made
+    // (the web) nothing is decoded ahead: every file is the caller's.
+    shared.working = bb_platform_StartThread([](void*) { Work(); }, nullptr);
   }
 }
 

@@ -185,20 +185,28 @@ void BBGlfwGame::SetMouseVisible(bool visible) {
 void BBGlfwGame::Run() {
   SetDeviceWindow(640, 480, BB_WINDOW_RESIZABLE | BB_WINDOW_DECORATED);
   StartGame();
-  while (Pass()) {
-  }
+  bb_platform_RunPasses([](void* game) { return static_cast<BBGlfwGame*>(game)->Pass(); }, this);
 }
 
 bool BBGlfwGame::Pass() {
   if (WindowShouldClose()) return false;
   RenderGame();
   SwapWindow();
+  bool due = true;
   if (_nextUpdate != 0) {
     double delay = _nextUpdate - GetTime();
-    if (delay > 0) Sleep(delay);
+    if (delay > 0) {
+      // A pass that may not wait renders again and leaves the update to
+      // the first pass at or after its time.
+      if (_clock->CanWait()) {
+        Sleep(delay);
+      } else {
+        due = false;
+      }
+    }
   }
   UpdateEvents();
-  if (!_suspended) UpdatePhase();
+  if (!_suspended && due) UpdatePhase();
   return true;
 }
 

@@ -7,7 +7,9 @@
 // events (through BBGame's guarded wrappers). BBKavrinGame adds the static
 // entry Main.
 //
-// The loop (Pass) renders, swaps, sleeps until the next update is due,
+// The loop (Pass) renders, swaps, sleeps until the next update is due
+// (where the thread may not wait, the web, it leaves the update to a later
+// pass instead: the browser calls one pass per frame),
 // polls (or, while suspended, waits for) events, suspends and resumes on
 // focus changes and runs up to BB_MAX_UPDATES_PER_PASS updates, dropping the
 // backlog beyond that. Its clock, window calls and joystick reads go through
@@ -33,6 +35,7 @@
 
 #include "host/game.h"
 #include "host/keycodes.h"
+#include "platform/platform.h"
 
 // Windows created so far; a texture made under another value belongs to a
 // context that no longer exists.
@@ -64,6 +67,8 @@ class BBClock {
   virtual ~BBClock() {}
   virtual double Now() = 0;          // seconds since GLFW was initialised
   virtual void Sleep(int ms) = 0;    // whole milliseconds, 0 returns at once
+  // Whether the loop may sleep until an update is due (not on the web).
+  virtual bool CanWait() { return BB_PLATFORM_CAN_WAIT; }
 };
 
 // One reading of a joystick, as GLFW reports it.
@@ -111,7 +116,8 @@ class BBGlfwGame : public BBGame {
   void DecodeImageAhead(String path);
 
   // The main loop: opens the first window, starts the game and runs passes
-  // until the window should close.
+  // until the window should close (bb_platform_RunPasses: on the web one
+  // per browser frame, and Run never returns).
   void Run();
   // One pass of the loop; false (and nothing done) when the window should close.
   bool Pass();

@@ -7,6 +7,16 @@
 // once (one receiving, one sending) until bb_net_Close; bb_net_Shutdown is
 // the way to wake them first (see socket.h for the ownership rule).
 // Sends never raise a signal: a peer that closes while we send gives -1.
+//
+// Where the thread may not wait (BB_PLATFORM_CAN_WAIT false: the web, where
+// a stream socket is one of the page's WebSockets carrying the raw bytes)
+// no call waits: bb_net_Connect only starts the connection (true when it
+// was started), and bb_net_Send and bb_net_Receive give BB_NET_AGAIN where
+// a desktop side would wait, until the connection is made and bytes have
+// arrived. A send of 0 bytes moves nothing and tells the connection's
+// state: 0 made, BB_NET_AGAIN still being made, -1 failed. Timeouts do not
+// apply there (the caller's deadline bounds the exchange), nor do the
+// listening and datagram calls, which fail.
 #ifndef HUDDLEWICK_PLATFORM_NET_H
 #define HUDDLEWICK_PLATFORM_NET_H
 
@@ -15,6 +25,7 @@
 
 typedef intptr_t bb_net_Socket;  // a system handle, or BB_NET_NONE
 const bb_net_Socket BB_NET_NONE = -1;
+const int BB_NET_AGAIN = -2;  // a call that would wait, where none may (above)
 
 struct bb_net_Address {
   uint32_t host = 0;  // IPv4 address in host order: 127.0.0.1 is 0x7f000001

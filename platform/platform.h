@@ -62,19 +62,39 @@ void bb_platform_ClearPages(void* begin, size_t bytes);
 // system directly; false when it cannot tell.
 bool bb_platform_KeyHeld(int scancode);
 
+// Whether the program's thread may wait: sleep, or block in a socket call.
+// The web side's may not: a page has one thread for the program and the
+// browser, and nothing (a frame, a key, a byte from the network) happens
+// until the program hands control back. Code above this layer asks this
+// constant instead of knowing the side.
+#ifdef __EMSCRIPTEN__
+constexpr bool BB_PLATFORM_CAN_WAIT = false;
+#else
+constexpr bool BB_PLATFORM_CAN_WAIT = true;
+#endif
+
+// Runs `pass(arg)` until it returns false. The desktop sides loop here and
+// return when it does. The web side runs one pass per browser frame and
+// never returns: the page keeps the program alive between frames, and a
+// false pass ends the frames.
+void bb_platform_RunPasses(bool (*pass)(void*), void* arg);
+
 // Sleeps the calling thread for `ms` milliseconds (nothing for ms <= 0),
-// the whole time even when a signal arrives.
+// the whole time even when a signal arrives. Where the thread may not wait
+// (BB_PLATFORM_CAN_WAIT false) it returns at once.
 void bb_platform_Sleep(int ms);
 
 // A monotonic clock in microseconds, from an arbitrary start.
 int64_t bb_platform_Microseconds();
 
-// Starts `entry(arg)` on a new detached thread; false if none can be made.
+// Starts `entry(arg)` on a new detached thread; false if none can be made
+// (always on the web side, which is built without threads).
 bool bb_platform_StartThread(void (*entry)(void*), void* arg);
 
-// Hands `url` (UTF-8) to the desktop's opener without blocking and without
-// a shell: no character of it can run a command. A URL starting with '-'
-// is refused (an opener would read it as an option).
+// Hands `url` (UTF-8) to the desktop's opener (on the web: a new tab)
+// without blocking and without a shell: no character of it can run a
+// command. A URL starting with '-' is refused (an opener would read it as
+// an option).
 void bb_platform_OpenUrl(const std::string& url);
 
 #endif

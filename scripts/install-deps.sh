@@ -30,6 +30,9 @@ packages=(
   dpkg-dev file desktop-file-utils appstream systemd util-linux
   # the Windows build: cross compiler, and Wine to run its tests
   g++-mingw-w64-x86-64-posix wine wine64 googletest
+  # the web build: Emscripten (its system libraries come prebuilt), and the
+  # headless browser and DevTools client of its browser session
+  emscripten chromium python3-websocket
 )
 
 missing=()

@@ -11,7 +11,10 @@
 #      (sounds, images, text, the save text) and the score request decoder
 #      (build-fuzz/);
 #   6. the Windows build (build-windows/, cross-built with mingw-w64): its
-#      tests under Wine on the same Xvfb (scripts/windows-test.sh).
+#      tests under Wine on the same Xvfb (scripts/windows-test.sh);
+#   7. the web build (build-web/, Emscripten): its unit tests under node and
+#      a session in headless Chromium against the score service
+#      (scripts/web-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -44,4 +47,5 @@ ctest --test-dir build-tsan -L tsan --output-on-failure -j"$jobs" || status=1
 tests/fuzz/run.sh 5 || status=1
 ctest --test-dir build --output-on-failure -j"$jobs" || status=1
 scripts/windows-test.sh || status=1
+scripts/web-test.sh || status=1
 exit $status

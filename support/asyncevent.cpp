@@ -27,6 +27,11 @@ BB_MODULE(asyncevent, BB_LAYER_SUPPORT, Init, Roots);
 
 static int NextSlot(int index) { return (index + 1) % ASYNC_QUEUE_SLOTS; }
 
+bool c_AsyncOp::p_Step(c_Socket* source) {
+  p_Execute__UNSAFE__(source);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // c_AsyncQueue
 // ---------------------------------------------------------------------------
@@ -50,7 +55,7 @@ void c_AsyncQueue::p_Enqueue(c_AsyncOp* op) {
   put = NextSlot(put);
   m_put.store(put, std::memory_order_release);  // publishes the slot
   if (put == m_get.load(std::memory_order_relaxed)) bbError("AsyncQueue queue overflow!");
-  Start();
+  if (!m_stepped) Start();
 }
 
 void c_AsyncQueue::Run__UNSAFE__() {
@@ -63,7 +68,15 @@ void c_AsyncQueue::Run__UNSAFE__() {
 }
 
 void c_AsyncQueue::p_UpdateAsyncEvents() {
-  if (m_run.load(std::memory_order_acquire) != m_put.load(std::memory_order_relaxed)) Start();
+  if (m_stepped) {
+    int run = m_run.load(std::memory_order_relaxed);
+    while (run != m_put.load(std::memory_order_relaxed) && m_queue[run]->p_Step(m_owner)) {
+      run = NextSlot(run);
+      m_run.store(run, std::memory_order_relaxed);
+    }
+  } else if (m_run.load(std::memory_order_acquire) != m_put.load(std::memory_order_relaxed)) {
+    Start();
+  }
   // Only what was executed when the step began: an operation enqueued by a
   // completion completes in a later update, even if its worker is quick.
   int run = m_run.load(std::memory_order_acquire);

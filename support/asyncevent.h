@@ -27,6 +27,16 @@
 // enqueue is restarted by the next completion step: an operation is never
 // lost, at the cost of up to one update of delay.
 //
+// Without a worker. Where the thread may not wait (BB_PLATFORM_CAN_WAIT
+// false: the web) a ring is stepped (m_stepped): no worker is started, and
+// each poll on the main thread steps the operations from m_run on, in
+// order, before completing the executed ones. A step (p_Step) makes no call
+// that waits; false means its call would have had to ("not yet"): the
+// operation stays at m_run and is stepped again at the next poll, those
+// behind it waiting their turn. An operation whose execute step never
+// waits needs no step of its own: by default its step is its execute step.
+// The indices move as with a worker, so the rest of the ring is the same.
+//
 // The registry. bb_asyncevent_UpdateAsyncEvents, called by the game's
 // update, polls every registered source once; callbacks run inside it, on
 // the main thread. A source may unregister itself while it is polled (a
@@ -40,6 +50,7 @@
 
 #include <atomic>
 
+#include "platform/platform.h"
 #include "support/stack.h"
 #include "support/thread.h"
 
@@ -61,6 +72,9 @@ class c_AsyncOp : public Object {
  public:
   virtual void p_Complete(c_Socket* source) = 0;
   virtual void p_Execute__UNSAFE__(c_Socket* source) = 0;
+  // A stepped ring's execute step (above), on the main thread: true when
+  // the operation is executed, false when it must be stepped again later.
+  virtual bool p_Step(c_Socket* source);
 };
 
 // ---------------------------------------------------------------------------
@@ -75,17 +89,23 @@ class c_AsyncQueue : public c_Thread, public virtual c_IAsyncEventSource {
   Array<c_AsyncOp*> m_queue;     // ASYNC_QUEUE_SLOTS slots, allocated by m_new
   std::atomic<int> m_put{0};     // main thread writes (table above)
   std::atomic<int> m_get{0};     // main thread writes
-  std::atomic<int> m_run{0};     // worker writes
+  std::atomic<int> m_run{0};     // worker writes (the main thread when stepped)
+  // No worker: the polls step the operations (above). Set where the
+  // thread may not wait; a test may set it before the first enqueue.
+  bool m_stepped = !BB_PLATFORM_CAN_WAIT;
 
   c_AsyncQueue* m_new(c_Socket* owner);
   void mark() override;
 
-  // Stores the operation, advances m_put and starts the worker. Raises
+  // Stores the operation, advances m_put and starts the worker (none when
+  // stepped). Raises
   // "AsyncQueue queue overflow!" when the ring was already full (the
   // operation has been stored and m_put has reached m_get by then).
   void p_Enqueue(c_AsyncOp* op);
   void Run__UNSAFE__() override;       // worker: executes until m_run == m_put
-  void p_UpdateAsyncEvents() override;  // main: restarts the worker if needed, completes in order
+  // Main: restarts the worker if needed (or steps the operations), then
+  // completes the executed ones in order.
+  void p_UpdateAsyncEvents() override;
 
   // Main thread: no worker runs and every operation has been executed and
   // completed. Nothing of the queue can be touched by another thread then.

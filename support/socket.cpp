@@ -256,6 +256,20 @@ void c_AsyncConnectOp::p_Execute__UNSAFE__(c_Socket*) {
                 bb_net_Connect(m_socket->_sock, addr, SOCKET_CONNECT_MS);
 }
 
+bool c_AsyncConnectOp::p_Step(c_Socket* source) {
+  if (!m_started) {
+    m_started = true;
+    p_Execute__UNSAFE__(source);
+    if (!m_connected) return true;
+  }
+  // A connect that does not wait has only started the connection: a send
+  // of nothing tells whether it is made yet.
+  int state = bb_net_Send(m_socket->_sock, nullptr, 0);
+  if (state == BB_NET_AGAIN) return false;
+  m_connected = state == 0;
+  return true;
+}
+
 void c_AsyncConnectOp::p_Complete(c_Socket* source) {
   // A socket closed meanwhile stays closed, whatever the worker achieved.
   bool connected = m_connected && source->p_IsOpen();
@@ -290,6 +304,14 @@ void c_AsyncSendOp::mark() {
 
 void c_AsyncSendOp::p_Execute__UNSAFE__(c_Socket*) { m_count = m_socket->Send(m_buffer, m_offset, m_count); }
 
+bool c_AsyncSocketIoOp::Stepped(int result) {
+  if (result == BB_NET_AGAIN) return false;
+  m_count = result;
+  return true;
+}
+
+bool c_AsyncSendOp::p_Step(c_Socket*) { return Stepped(m_socket->Send(m_buffer, m_offset, m_count)); }
+
 void c_AsyncSendOp::p_Complete(c_Socket* source) {
   m_onComplete->p_OnSendComplete(m_buffer, m_offset, m_count, source);
 }
@@ -307,6 +329,8 @@ void c_AsyncReceiveOp::mark() {
 }
 
 void c_AsyncReceiveOp::p_Execute__UNSAFE__(c_Socket*) { m_count = m_socket->Receive(m_buffer, m_offset, m_count); }
+
+bool c_AsyncReceiveOp::p_Step(c_Socket*) { return Stepped(m_socket->Receive(m_buffer, m_offset, m_count)); }
 
 void c_AsyncReceiveOp::p_Complete(c_Socket* source) {
   m_onComplete->p_OnReceiveComplete(m_buffer, m_offset, m_count, source);

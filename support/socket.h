@@ -12,6 +12,12 @@
 //
 // Sends never raise SIGPIPE: a peer that closes while we send gives -1.
 //
+// Without waiting. Where the thread may not wait (the web) the rings are
+// stepped (asyncevent.h) and the operations' steps call the socket without
+// waiting: a connect is started and then followed until it is made or has
+// failed, a send or receive that would wait is tried again at the next
+// poll. Their results and completions are the same as a worker's.
+//
 // Address resolution (Bind, Connect, BBSocketAddress::Set): the host text,
 // 1 to 1023 units narrowed to 8 bits, is resolved with getaddrinfo to its
 // first IPv4 address. An empty, over-long or unresolvable host leaves the
@@ -174,10 +180,12 @@ class c_AsyncConnectOp : public c_AsyncOp {
   int m_port = 0;
   gc_ref<c_IOnConnectComplete> m_onComplete;
   bool m_connected = false;  // the worker's result
+  bool m_started = false;    // stepped: the connection has been started
 
   c_AsyncConnectOp* m_new(BBSocket* socket, String address, int port, c_IOnConnectComplete* onComplete);
   void mark() override;
   void p_Execute__UNSAFE__(c_Socket* source) override;
+  bool p_Step(c_Socket* source) override;
   void p_Complete(c_Socket* source) override;
 };
 
@@ -190,6 +198,10 @@ class c_AsyncSocketIoOp : public c_AsyncOp {
 
   c_AsyncSocketIoOp* m_new(BBSocket* socket, c_DataBuffer* buffer, int offset, int count);
   void mark() override;
+
+ protected:
+  // A step's call: its result kept unless the call would have waited.
+  bool Stepped(int result);
 };
 
 class c_AsyncSendOp : public c_AsyncSocketIoOp {
@@ -200,6 +212,7 @@ class c_AsyncSendOp : public c_AsyncSocketIoOp {
                        c_IOnSendComplete* onComplete);
   void mark() override;
   void p_Execute__UNSAFE__(c_Socket* source) override;
+  bool p_Step(c_Socket* source) override;
   void p_Complete(c_Socket* source) override;
 };
 
@@ -211,5 +224,6 @@ class c_AsyncReceiveOp : public c_AsyncSocketIoOp {
                           c_IOnReceiveComplete* onComplete);
   void mark() override;
   void p_Execute__UNSAFE__(c_Socket* source) override;
+  bool p_Step(c_Socket* source) override;
   void p_Complete(c_Socket* source) override;
 };

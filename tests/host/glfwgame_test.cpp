@@ -314,6 +314,39 @@ TEST_F(Host, SlowPassesAlternateFourUpdatesAndOne) {
   EXPECT_TRUE(host.clock.sleeps.empty());
 }
 
+// A loop that may not sleep (one pass per browser frame) renders every
+// frame and updates only in the passes at or after an update's time: 60
+// updates a second whatever the frame rate, and a stall is caught up with
+// at most four updates in one pass, the rest dropped.
+TEST_F(Host, ALoopThatMayNotWaitKeepsTheScheduleAtAnyFrameRate) {
+  struct Case {
+    double frameRate;  // passes per second
+    int updates;       // in two seconds of passes
+  };
+  for (Case c : {Case{144, 120}, Case{60, 120}, Case{50, 120}, Case{30, 120}, Case{10, 50}}) {
+    SCOPED_TRACE(c.frameRate);
+    BBTestHost web;
+    web.clock.canWait = false;
+    rec->host = &web;
+    web.SetDelegate(rec);
+    web.Open();
+    web.SetUpdateRate(60);
+    rec->Take();
+    int updates = 0;
+    int passes = static_cast<int>(2 * c.frameRate);
+    for (int i = 0; i < passes; ++i) {
+      EXPECT_TRUE(web.Pass());
+      updates += rec->Count("update");
+      rec->Take();
+      web.clock.now += 1 / c.frameRate;
+    }
+    EXPECT_NEAR(updates, c.updates, 1);
+    EXPECT_EQ(web.swaps, passes);
+    EXPECT_TRUE(web.clock.sleeps.empty());
+  }
+  rec->host = &host;
+}
+
 TEST_F(Host, SleepIsTruncatedToWholeMilliseconds) {
   Start(60);
   PassUpdates();  // next update due at 1/60 s

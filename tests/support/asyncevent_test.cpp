@@ -128,6 +128,106 @@ TEST_F(Ring, StressManyOperationsAcrossTheTwoThreads) {
 }
 
 // ---------------------------------------------------------------------------
+// Stepped rings (no worker: where the thread may not wait)
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> steps;  // "<id> step" / "<id> done", in order
+
+// Not yet for its first `waits` steps, then executed.
+class WaitingOp : public c_AsyncOp {
+ public:
+  int m_id = 0;
+  int m_waits = 0;
+  WaitingOp* m_new(int id, int waits) {
+    m_id = id;
+    m_waits = waits;
+    return this;
+  }
+  void p_Execute__UNSAFE__(c_Socket*) override { steps.push_back(std::to_string(m_id) + " done"); }
+  bool p_Step(c_Socket* source) override {
+    EXPECT_TRUE(pthread_equal(pthread_self(), mainThread));
+    steps.push_back(std::to_string(m_id) + " step");
+    if (m_waits-- > 0) return false;
+    p_Execute__UNSAFE__(source);
+    return true;
+  }
+  void p_Complete(c_Socket*) override { completed.push_back(m_id); }
+};
+
+class SteppedRing : public Ring {
+ protected:
+  void SetUp() override {
+    Ring::SetUp();
+    steps.clear();
+    queue->m_stepped = true;
+  }
+};
+
+// An operation that is not ready holds the ones behind it; each poll steps
+// it once more, then steps on and completes what was executed.
+TEST_F(SteppedRing, APollStepsInOrderAndRetriesANotYetOperationAtTheNextPoll) {
+  queue->p_Enqueue((new WaitingOp)->m_new(1, 2));
+  queue->p_Enqueue((new WaitingOp)->m_new(2, 0));
+  queue->p_Enqueue((new WaitingOp)->m_new(3, 1));
+  EXPECT_TRUE(steps.empty()) << "nothing is stepped outside a poll";
+  struct Poll {
+    std::vector<std::string> steps;
+    std::vector<int> completed;
+  };
+  const Poll polls[] = {
+      {{"1 step"}, {}},
+      {{"1 step"}, {}},
+      {{"1 step", "1 done", "2 step", "2 done", "3 step"}, {1, 2}},
+      {{"3 step", "3 done"}, {1, 2, 3}},
+      {{}, {1, 2, 3}},
+  };
+  for (const Poll& poll : polls) {
+    steps.clear();
+    bb_asyncevent_UpdateAsyncEvents();
+    EXPECT_EQ(steps, poll.steps);
+    EXPECT_EQ(completed, poll.completed);
+    EXPECT_FALSE(queue->IsRunning());
+  }
+  EXPECT_EQ(queue->_running.load(), 0) << "no worker was ever started";
+  EXPECT_TRUE(queue->p_Idle());
+}
+
+// Executes on the polling thread and enqueues a follow-up from its
+// completion (the first one only).
+class PlainOp : public c_AsyncOp {
+ public:
+  int m_id = 0;
+  gc_ref<c_AsyncQueue> m_followOn;
+  PlainOp* m_new(int id) {
+    m_id = id;
+    return this;
+  }
+  void mark() override { gc_mark_q(m_followOn.get()); }
+  void p_Execute__UNSAFE__(c_Socket*) override {
+    EXPECT_TRUE(pthread_equal(pthread_self(), mainThread));
+    steps.push_back(std::to_string(m_id) + " done");
+  }
+  void p_Complete(c_Socket*) override {
+    completed.push_back(m_id);
+    if (m_followOn) m_followOn->p_Enqueue((new PlainOp)->m_new(m_id + 1000));
+  }
+};
+
+// An operation without a step of its own is executed by the default step;
+// one enqueued by a completion waits for the next poll, as with a worker.
+TEST_F(SteppedRing, DefaultStepExecutesAndFollowUpsWaitForTheNextPoll) {
+  PlainOp* op = (new PlainOp)->m_new(1);
+  op->m_followOn = queue;
+  queue->p_Enqueue(op);
+  EXPECT_FALSE(queue->p_Idle());
+  bb_asyncevent_UpdateAsyncEvents();
+  EXPECT_EQ(completed, std::vector<int>{1});
+  bb_asyncevent_UpdateAsyncEvents();
+  EXPECT_EQ(completed, (std::vector<int>{1, 1001}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"1 done", "1001 done"}));
+}
+
+// ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
 

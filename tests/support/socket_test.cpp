@@ -194,6 +194,40 @@ TEST_F(Socket, RefusedAndUnresolvedConnectsReportFalseOnce) {
   b->p_Close();
 }
 
+// The same exchange through stepped rings (the web's, without a worker)
+// and through workers: the same completions in the same order, and a
+// refused connect reported once as false.
+TEST_F(Socket, SteppedRingsGiveTheWorkersResults) {
+  for (bool stepped : {false, true}) {
+    SCOPED_TRACE(stepped ? "stepped" : "workers");
+    calls->log.clear();
+    calls->received.clear();
+    LoopbackPeer peer([](int fd, LoopbackPeer&) { LoopbackPeer::SendAll(fd, "pong"); });
+    RefusingPort refusing;
+    c_Socket* s = (new c_Socket)->m_new("stream");
+    c_Socket* r = (new c_Socket)->m_new("stream");
+    for (c_Socket* each : {s, r}) each->m_rqueue->m_stepped = each->m_wqueue->m_stepped = stepped;
+    c_DataBuffer* buffer = (new c_DataBuffer)->m_new(16, false);
+    buffer->p_PokeString(0, "ping\r\n\r\n", "ascii");
+    r->p_ConnectAsync("127.0.0.1", refusing.port(), calls);
+    EXPECT_EQ(LogAfter(1), std::vector<std::string>{"connect 0"});
+    s->p_ConnectAsync("127.0.0.1", peer.port(), calls);
+    s->p_SendAsync(buffer, 0, 8, calls);  // not connected yet: ignored
+    EXPECT_EQ(LogAfter(2), (std::vector<std::string>{"connect 0", "connect 1"}));
+    // One at a time: a stepped ring on this side makes the blocking calls
+    // on this thread, so a receive must not wait for our own send.
+    s->p_SendAsync(buffer, 0, 8, calls);
+    EXPECT_EQ(LogAfter(3), (std::vector<std::string>{"connect 0", "connect 1", "send 8"}));
+    s->p_ReceiveAsync(buffer, 8, 8, calls);
+    ASSERT_TRUE(PumpUntil([] { return calls->received == "pong"; }));
+    EXPECT_EQ(LogAfter(4), (std::vector<std::string>{"connect 0", "connect 1", "send 8", "receive 4"}));
+    EXPECT_EQ(peer.head(), "ping\r\n\r\n");
+    EXPECT_FALSE(s->m_rqueue->IsRunning() && stepped) << "a stepped ring never starts a worker";
+    s->p_Close();
+    r->p_Close();
+  }
+}
+
 TEST_F(Socket, ClosingWakesABlockedReceiveAndReleasesTheSocket) {
   for (bool byDeadline : {false, true}) {
     calls->log.clear();
