@@ -2,7 +2,9 @@
 # Cross-builds the Windows program and its tests (preset "windows",
 # build-windows/) and runs the tests under Wine on the X display in
 # $DISPLAY (scripts/test.sh starts one Xvfb for every test). The data
-# folder is the native build's: build it first (scripts/test.sh does).
+# folder is the native build's, and so are the end-to-end test that plays
+# the Windows program and the score service it plays against: they are
+# built here in build/ (configured with the default preset) when missing.
 #
 # Wine keeps its own prefix in build-windows/wine, made once (6-12 s,
 # about 700 MB). Two settings there keep the runs from stalling:
@@ -19,6 +21,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 jobs=$((jobs > 2 ? 2 : jobs))
+[ -f build/build.ninja ] || cmake --preset default >/dev/null
+cmake --build --preset default -j"$jobs" --target hw_data huddlewick_e2e_test huddlewick-scores
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs" --target wine_tests
 

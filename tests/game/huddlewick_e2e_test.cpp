@@ -96,7 +96,7 @@ std::vector<std::string> Items(const std::string& text) {
 int ScoreField(int m) { return 222 + m + m / 32; }
 
 TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
-  std::string exe = TestBinDir() + "/huddlewick";
+  std::string exe = e2e::GameExe();
   ASSERT_TRUE(fs::exists(exe)) << exe;
   // The real score service on a loopback port that was free a moment ago,
   // its store in the game's folder; the game sends to it.
