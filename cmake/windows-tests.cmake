@@ -74,7 +74,6 @@ hw_windows_test(support/url_test            hw_support)
 hw_windows_test(support/socket_test         hw_support hw_loopbackpeer)
 hw_windows_test(support/httprequest_test    hw_support hw_loopbackpeer)
 hw_windows_test(devices/gxtkgraphics_test   hw_devices hw_rendertest)
-hw_windows_test(devices/gxtkaudio_test      hw_devices hw_rendertest)
 hw_windows_test(framework/input_test        hw_framework hw_testhost hw_rendertest)
 hw_windows_test(gamekit/profile_test        hw_harness hw_game)
 hw_windows_test(gamekit/harness_test        hw_harness hw_game)
@@ -94,3 +93,15 @@ add_test(NAME huddlewick_e2e COMMAND ${HW_NATIVE_BIN_DIR}/huddlewick_e2e_test
          --gtest_filter=EndToEnd.*)
 set_tests_properties(huddlewick_e2e PROPERTIES LABELS windows RUN_SERIAL TRUE TIMEOUT 300
   ENVIRONMENT "HUDDLEWICK_E2E_GAME=${CMAKE_BINARY_DIR}/bin/huddlewick.exe;HUDDLEWICK_E2E_RUNNER=wine")
+
+# The audio device's scenarios run in this build's gxtkaudio_test.exe under
+# Wine (OpenAL Soft's Windows build on its null and wave backends), started
+# and checked by the native build's test, which makes their sound files with
+# sox and oggenc.
+add_executable(gxtkaudio_test ${CMAKE_CURRENT_SOURCE_DIR}/devices/gxtkaudio_test.cpp)
+target_compile_options(gxtkaudio_test PRIVATE -include ${HW_TEST_COMPAT})
+target_link_libraries(gxtkaudio_test PRIVATE hw_devices hw_rendertest hw_testsupport GTest::gtest)
+add_dependencies(wine_tests gxtkaudio_test)
+add_test(NAME gxtkaudio_device COMMAND ${HW_NATIVE_BIN_DIR}/gxtkaudio_test --gtest_filter=Device.*)
+set_tests_properties(gxtkaudio_device PROPERTIES LABELS windows TIMEOUT 300
+  ENVIRONMENT "HUDDLEWICK_AUDIO_CHILD=${CMAKE_BINARY_DIR}/bin/gxtkaudio_test.exe;HUDDLEWICK_AUDIO_RUNNER=wine")
