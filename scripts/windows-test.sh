@@ -36,7 +36,9 @@ if [ ! -f "$WINEPREFIX/.huddlewick-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.huddlewick-ready"
 fi
-wineserver -p 60 </dev/null >/dev/null 2>&1
+# (A server already running for this prefix refuses to start a second one
+# and serves as well.)
+wineserver -p 60 </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
