@@ -517,8 +517,11 @@ void gxtkSurface::Bind() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  // Errors left by earlier calls must not pass for a rejected size.
-  while (glGetError() != GL_NO_ERROR) {
+  // Errors left by earlier calls must not pass for a rejected size. A
+  // context holds at most one flag per kind of error (eight kinds), so
+  // eight reads clear them all; without a current context, Windows'
+  // opengl32 reports an error on every read, and the loop must end anyway.
+  for (int kinds = 0; kinds < 8 && glGetError() != GL_NO_ERROR; ++kinds) {
   }
   int texWidth = width;
   int texHeight = height;

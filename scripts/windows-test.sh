@@ -2,7 +2,10 @@
 # Cross-builds the Windows program and its tests (preset "windows",
 # build-windows/) and runs the tests under Wine on the X display in
 # $DISPLAY (scripts/test.sh starts one Xvfb for every test). The data
-# folder is the native build's: build it first (scripts/test.sh does).
+# folder is the native build's, and so are the tests that drive Windows
+# programs from outside (the end-to-end session with xdotool and the score
+# service, the audio device's scenarios with their sox-made sounds): they
+# are built here in build/ (configured with the default preset if needed).
 #
 # Wine keeps its own prefix in build-windows/wine, made once (6-12 s,
 # about 700 MB). Two settings there keep the runs from stalling:
@@ -19,6 +22,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 jobs=$((jobs > 2 ? 2 : jobs))
+[ -f build/build.ninja ] || cmake --preset default >/dev/null
+cmake --build --preset default -j"$jobs" --target hw_data huddlewick_e2e_test huddlewick-scores gxtkaudio_test
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs" --target wine_tests
 
@@ -31,14 +36,14 @@ if [ ! -f "$WINEPREFIX/.huddlewick-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.huddlewick-ready"
 fi
-wineserver -p 60 </dev/null >/dev/null 2>&1
+# (A server already running for this prefix refuses to start a second one
+# and serves as well.)
+wineserver -p 60 </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1
 
-# Left out here:
-#   - the runtime ends a failed program with exit(-1): status 255 on Linux,
-#     which the death test checks, and -1 (0xFFFFFFFF) on Windows;
-#   - whole scripted games of the title (ProfileSession) spin under Wine,
-#     as the flow and rules tests do (not built here for that reason).
-export GTEST_FILTER='-DataBufferDeathTest.RuntimeErrors:ProfileSession.*'
+# Left out here: a reset from the peer, which Wine's WinSock reports as an
+# orderly end (recv gives 0, where Windows gives WSAECONNRESET), so an
+# HTTP/1.0 body cut by a reset reads as complete under Wine alone.
+export GTEST_FILTER='-*/Http.EndsOnceWithTheExpectedResult/ResetMidBody'
 ctest --test-dir build-windows -L windows --output-on-failure -j"$jobs" "$@"

@@ -11,7 +11,11 @@
 // backend for the channel logic, the wave backend to record what was really
 // mixed, an empty wave file name to make opening the device fail, and a
 // source limit to force borrowing. The child prints "key value" lines; the
-// tests here check them.
+// tests here check them. The children can be another build of this test:
+// HUDDLEWICK_AUDIO_CHILD names its program (the Windows build's
+// gxtkaudio_test.exe, whose device is OpenAL Soft's Windows build) and
+// HUDDLEWICK_AUDIO_RUNNER, when set, the program that runs it (wine); the
+// scenarios' files are made here, by this system's tools.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -578,7 +582,14 @@ Report RunScenario(const std::string& scenario, const std::string& conf) {
   made = true;
   std::string confPath = Path(scenario + ".conf");
   std::ofstream(confPath) << conf;
-  ChildResult r = RunChild({g_self, "--child", scenario, confPath, Dir()}, nullptr, 60);
+  std::vector<std::string> command;
+  const char* runner = getenv("HUDDLEWICK_AUDIO_RUNNER");
+  const char* other = getenv("HUDDLEWICK_AUDIO_CHILD");
+  if (runner && *runner) command.push_back(runner);
+  command.insert(command.end(), {other && *other ? other : g_self, "--child", scenario, confPath, Dir()});
+  ChildResult r = RunChild(command, nullptr, 60);
+  // A Windows child writes its lines in text mode, each ending in CR LF.
+  r.out.erase(std::remove(r.out.begin(), r.out.end(), '\r'), r.out.end());
   Report report;
   EXPECT_FALSE(r.timedOut) << scenario;
   EXPECT_EQ(r.exitStatus, 0) << scenario << "\nstdout:\n" << r.out << "\nstderr:\n" << r.err;

@@ -96,7 +96,7 @@ std::vector<std::string> Items(const std::string& text) {
 int ScoreField(int m) { return 222 + m + m / 32; }
 
 TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
-  std::string exe = TestBinDir() + "/huddlewick";
+  std::string exe = e2e::GameExe();
   ASSERT_TRUE(fs::exists(exe)) << exe;
   // The real score service on a loopback port that was free a moment ago,
   // its store in the game's folder; the game sends to it.
@@ -128,16 +128,22 @@ TEST_F(EndToEnd, PlayAnEasyGameUntilABearHugsAndTheScoreIsSaved) {
   ASSERT_EQ(ww, 640);
   ASSERT_EQ(wh, 480);
 
-  // Loading (71 updates) and the menu's slide-in (about 50) take two seconds.
-  Sleep(3.5);
+  // Loading (71 updates) and the menu's slide-in (about 50) take two
+  // seconds. A loaded machine, or a build run under Wine, can take longer:
+  // once the menu's backdrop is drawn (looked for up to 15 s) the slide-in
+  // is given two seconds more.
+  auto panel = [](const Shot& shot) {
+    return shot.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; });
+  };
+  for (int i = 0; i < 30 && game.Running() && panel(Screenshot("menu")) <= 0.3; ++i) Sleep(0.5);
+  Sleep(2.0);
   ASSERT_TRUE(game.Running()) << log();
   Shot menu = Screenshot("menu");
   EXPECT_GT(menu.Spread(), 20) << "menu: a flat frame";
   EXPECT_GT(menu.Fraction([](int r, int g, int b) { return r > 225 && g > 225 && b > 225; }),
             0.002)
       << "menu: no white button texts";
-  EXPECT_GT(menu.Fraction([](int r, int g, int b) { return r > 60 && g > 40 && b < r - 20; }), 0.3)
-      << "menu: the olive and brown panel is missing";
+  EXPECT_GT(panel(menu), 0.3) << "menu: the olive and brown panel is missing";
 
   // A name, so that the game takes part in the score exchange; back on
   // "Start Game" above the name button.

@@ -6,7 +6,6 @@
 #include "support/httprequest.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -157,12 +156,12 @@ TEST_F(HttpSend, ABodyGoesOnceAfterItsHeaders) {
     char buf[64];
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (body.size() < 4 && std::chrono::steady_clock::now() < end) {
-      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      int n = LoopbackPeer::ReceiveNow(fd, buf, sizeof buf);
       if (n > 0) body.append(buf, static_cast<size_t>(n));
       if (n <= 0) usleep(1000);
     }
     usleep(50000);
-    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    int n = LoopbackPeer::ReceiveNow(fd, buf, sizeof buf);
     if (n > 0) body.append(buf, static_cast<size_t>(n));
     LoopbackPeer::SendAll(fd, kOk + body);
   });

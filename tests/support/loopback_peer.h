@@ -27,8 +27,9 @@ class LoopbackPeer {
   bool stopping() const { return stop_.load(); }
   std::string head() const;  // the request head received (after the thread ended or the behaviour began)
 
-  // Helpers for behaviours. Both give up when the peer stops.
+  // Helpers for behaviours.
   static bool SendAll(int fd, const std::string& bytes);  // false when the write failed
+  static int ReceiveNow(int fd, char* bytes, int count);   // what has arrived; -1 when nothing yet
   static void Reset(int fd);  // closes with a reset (RST) instead of a FIN; fd is gone
 
  private:

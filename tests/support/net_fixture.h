@@ -13,6 +13,7 @@
 #include "runtime/gc.h"
 #include "support/asyncevent.h"
 #include "support/httprequest.h"
+#include "tests/fixtures/child_process.h"
 
 class AsyncTest : public ::testing::Test {
  protected:
@@ -58,11 +59,11 @@ class Recorder : public Object, public virtual c_IOnHttpRequestComplete {
 
 // Runs `body` in a death-test child with the runtime error's message on
 // stdout and an empty stdin (no debugger), as the game would.
-#define EXPECT_RUNTIME_ERROR(body, message)             \
-  EXPECT_EXIT(                                          \
-      {                                                 \
-        dup2(2, 1);                                     \
-        if (!freopen("/dev/null", "r", stdin)) abort(); \
-        body;                                           \
-      },                                                \
-      ::testing::ExitedWithCode(255), message)
+#define EXPECT_RUNTIME_ERROR(body, message) \
+  EXPECT_EXIT(                              \
+      {                                     \
+        dup2(2, 1);                         \
+        ReadNothingOnStdin();               \
+        body;                               \
+      },                                    \
+      ExitedWithMinusOne, message)

@@ -6,7 +6,6 @@
 #include "support/socket.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
