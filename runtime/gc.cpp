@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "runtime/debug.h"
@@ -50,28 +51,59 @@ bool gc_check_mode = false;
 bool gc_stress_mode = false;
 void (*gc_visit_hook)(gc_object*) = nullptr;
 
-// Free blocks of 8 * k bytes (k = 0..7), linked through succ. Under the
-// address sanitizer a cached block is poisoned, so a use after free is
-// reported even though the block never went back to the C heap.
-static gc_object* gc_cache[8];
-
-// Blocks of a cached size that the cache cannot supply are carved in turn
-// from a chunk of that size, so objects allocated together lie together
-// and walking a list of them streams through memory instead of missing the
-// cache at every object. Chunks are never returned: their blocks cycle
-// through gc_cache, as single blocks always did. Under the address sanitizer
-// each block is followed by a poisoned gap, so an overrun into the next
-// block is still reported.
+// Small blocks (up to GC_CACHE_LIMIT bytes) live in chunks of
+// GC_CHUNK_BYTES, one size per chunk, each chunk aligned to its own size so
+// a block finds its chunk by masking its address. A chunk starts with its
+// bookkeeping, a bitmap of its free blocks, and a size class hands out the
+// free blocks of its current chunk lowest address first. So objects
+// allocated together lie side by side in memory, in the order they were
+// allocated, whatever order their blocks were freed in: walking a list of
+// them streams through memory instead of missing the cache at every
+// object, and a heap that once held garbage of another shape (freed in the
+// order of its lists, not of its addresses) is as compact as a fresh one.
+// Chunks are never returned to the C heap.
+//
+// The block of each size freed last is kept aside in gc_cache and handed
+// out first: allocation pays for destruction one object at a time, so the
+// block it reuses is the one the destructor just brought into the cache.
+//
+// Under the address sanitizer a free block is poisoned, and each block is
+// followed by a poisoned gap, so a use after free or an overrun into the
+// next block is still reported though blocks never go back to the C heap.
 const int GC_CHUNK_BYTES = 64 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
 const int GC_CARVE_GAP = 16;
 #else
 const int GC_CARVE_GAP = 0;
 #endif
+// Every object holds at least a header, so no block is smaller.
+const int GC_MIN_BLOCK = (sizeof(gc_object) + 7) & ~7;
+const int GC_CHUNK_WORDS = (GC_CHUNK_BYTES / GC_MIN_BLOCK + 63) / 64;
+
+struct gc_chunk {
+  gc_chunk* next;  // the next chunk on its class's list of chunks with free blocks
+  int stride;      // bytes from one block to the next
+  int blocks;      // blocks in the chunk
+  bool listed;     // its class's current chunk or on its list; false when it was full
+  uint64_t free[GC_CHUNK_WORDS];  // bit i of word w: block 64 * w + i is free
+
+  char* Block(int index) { return reinterpret_cast<char*>(this) + kData + index * stride; }
+  static const int kData;  // where the blocks begin
+};
+const int gc_chunk::kData = (sizeof(gc_chunk) + 15) & ~15;
+
+static gc_chunk* gc_chunk_of(const gc_object* p) {
+  return reinterpret_cast<gc_chunk*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(GC_CHUNK_BYTES - 1));
+}
+
+// One per block size 8 * k (k = 0..7).
 static struct {
-  char* next;  // first uncarved byte of the chunk, or null
-  char* end;   // end of the chunk
-} gc_chunk[8];  // per size class, like gc_cache
+  gc_chunk* current;  // blocks are taken from this chunk; null: none yet
+  int word;           // the current chunk's bitmap words before this one are empty
+  gc_chunk* listed;   // other chunks of this size with free blocks
+} gc_class[8];
+
+static gc_object* gc_cache[8];  // per size, the block freed last; null: none
 
 // How far the prefetch cursors run ahead on their list, in objects, and
 // how many 64-byte lines on each side of an object they prefetch with it.
@@ -196,22 +228,63 @@ void gc_restore_header(gc_object* p) {
   exit(-1);
 }
 
-// A new block of a cached size, the next one of its size class's chunk.
-static gc_object* gc_carve(int size) {
-  auto& chunk = gc_chunk[size / 8];
-  int stride = size + GC_CARVE_GAP;
-  if (!chunk.next || chunk.end - chunk.next < stride) {
-    // calloc: the compiler counts the leak call below as a read of the chunk.
-    chunk.next = static_cast<char*>(calloc(1, GC_CHUNK_BYTES));
-    if (!chunk.next) gc_out_of_memory();
-    GC_NOT_A_LEAK(chunk.next);
-    chunk.end = chunk.next + GC_CHUNK_BYTES;
-    GC_POISON(chunk.next, GC_CHUNK_BYTES);  // uncarved bytes are nobody's
+// A new chunk for blocks of `size` bytes, every block free.
+static gc_chunk* gc_new_chunk(int size) {
+  void* at = ::operator new(GC_CHUNK_BYTES, std::align_val_t{GC_CHUNK_BYTES}, std::nothrow);
+  if (!at) gc_out_of_memory();
+  GC_NOT_A_LEAK(at);
+  gc_chunk* c = static_cast<gc_chunk*>(at);
+  c->next = nullptr;
+  c->stride = (size > GC_MIN_BLOCK ? size : GC_MIN_BLOCK) + GC_CARVE_GAP;
+  c->blocks = (GC_CHUNK_BYTES - gc_chunk::kData) / c->stride;
+  c->listed = true;
+  memset(c->free, 0, sizeof c->free);
+  for (int i = 0; i < c->blocks; ++i) c->free[i / 64] |= uint64_t{1} << (i % 64);
+  GC_POISON(c->Block(0), GC_CHUNK_BYTES - gc_chunk::kData);  // free blocks are nobody's
+  return c;
+}
+
+// The lowest free block of the size class's current chunk, moving on to
+// another chunk with free blocks, or a new one, when it has none.
+static gc_object* gc_take_block(int size) {
+  auto& cls = gc_class[size / 8];
+  for (;;) {
+    if (gc_chunk* c = cls.current) {
+      int words = (c->blocks + 63) / 64;
+      for (; cls.word < words; ++cls.word) {
+        uint64_t bits = c->free[cls.word];
+        if (bits) {
+          c->free[cls.word] = bits & (bits - 1);
+          char* block = c->Block(cls.word * 64 + __builtin_ctzll(bits));
+          GC_UNPOISON(block, size);
+          return reinterpret_cast<gc_object*>(block);
+        }
+      }
+      c->listed = false;  // full: listed again when a block comes back
+    }
+    if (cls.listed) {
+      cls.current = cls.listed;
+      cls.listed = cls.listed->next;
+    } else {
+      cls.current = gc_new_chunk(size);
+    }
+    cls.word = 0;
   }
-  gc_object* p = reinterpret_cast<gc_object*>(chunk.next);
-  chunk.next += stride;
-  GC_UNPOISON(p, size);
-  return p;
+}
+
+// Marks a block of `size` bytes free in its chunk.
+static void gc_release_block(gc_object* p, int size) {
+  gc_chunk* c = gc_chunk_of(p);
+  int index = static_cast<int>(reinterpret_cast<char*>(p) - c->Block(0)) / c->stride;
+  c->free[index / 64] |= uint64_t{1} << (index % 64);
+  auto& cls = gc_class[size / 8];
+  if (c == cls.current) {
+    if (index / 64 < cls.word) cls.word = index / 64;  // lowest address first
+  } else if (!c->listed) {
+    c->listed = true;
+    c->next = cls.listed;
+    cls.listed = c;
+  }
 }
 
 gc_object* gc_object_alloc(int size) {
@@ -227,10 +300,10 @@ gc_object* gc_object_alloc(int size) {
     GC_NOT_A_LEAK(p);
   } else if (gc_cache[size / 8]) {
     p = gc_cache[size / 8];
+    gc_cache[size / 8] = nullptr;
     GC_UNPOISON(p, size);
-    gc_cache[size / 8] = p->succ;
   } else {
-    p = gc_carve(size);
+    p = gc_take_block(size);
   }
   p->flags = size | gc_markbit;
   gc_append(p, &gc_unmarked_list);
@@ -244,9 +317,10 @@ void gc_object_free(gc_object* p) {
   int size = gc_size(p);
   gc_free_bytes -= size;
   if (size <= GC_CACHE_LIMIT) {
-    p->succ = gc_cache[size / 8];
+    gc_object* older = gc_cache[size / 8];
     gc_cache[size / 8] = p;
     GC_POISON(p, size);
+    if (older) gc_release_block(older, size);
   } else {
     free(p);
   }
