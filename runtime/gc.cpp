@@ -105,8 +105,8 @@ static struct {
 
 static gc_object* gc_cache[8];  // per size, the block freed last; null: none
 
-// How far the prefetch cursors run ahead on their list, in objects, and
-// how many 64-byte lines on each side of an object they prefetch with it.
+// How far the free list's prefetch cursor runs ahead, in objects, and how
+// many 64-byte lines on each side of an object it prefetches with it.
 const int GC_PREFETCH_AHEAD = 8;
 const int GC_PREFETCH_LINES = 8;
 
@@ -141,10 +141,9 @@ static void gc_splice(gc_object* from, gc_object* to) {
 }
 
 // A prefetch cursor for a list that is consumed only from its head and
-// grows only at its tail (the queued list and the free list). Each object
-// it reaches is prefetched, so by the time an object becomes the head its
-// header has arrived: the walk down the list no longer waits on memory at
-// every link.
+// grows only at its tail (the free list). Each object it reaches is
+// prefetched, so by the time an object becomes the head its header has
+// arrived: the walk down the list no longer waits on memory at every link.
 //
 // Invariant: `ahead` is null or on the list, `lead` objects after its head.
 // Nothing but Take() removes objects from these lists, and appending keeps
@@ -182,8 +181,82 @@ struct gc_prefetcher {
   }
 };
 
-static gc_prefetcher gc_queue_cursor = {&gc_queued_list, nullptr, 0};
 static gc_prefetcher gc_free_cursor = {&gc_free_list, nullptr, 0};
+
+// The queued objects' addresses in queue order, from the head: marking
+// reads them to prefetch the objects it will scan a few steps later, and
+// their children, without chasing links through the list (objects reached
+// breadth first lie far apart, and one miss per link would bound the whole
+// walk). Only a hint: the list is the queue. When the ring is full and may
+// not grow, later objects go unrecorded until marking has drained the
+// queue, and marking runs without prefetching meanwhile.
+static struct {
+  gc_object** slots;  // capacity a power of two
+  unsigned mask;      // capacity - 1; slots null: capacity 0
+  unsigned head;      // slot of the queue's head
+  unsigned count;     // objects recorded, the queue's first ones
+  bool whole;         // every queued object is recorded
+} gc_ring = {nullptr, 0, 0, 0, true};
+
+const unsigned GC_RING_MIN = 1024;     // first capacity
+const unsigned GC_RING_MAX = 1u << 20;  // 8 MiB of addresses at most
+
+static void gc_ring_push(gc_object* p) {
+  if (!gc_ring.whole) return;
+  if (gc_ring.count == gc_ring.mask + 1 || !gc_ring.slots) {
+    unsigned capacity = gc_ring.slots ? 2 * (gc_ring.mask + 1) : GC_RING_MIN;
+    auto** slots = capacity <= GC_RING_MAX ? static_cast<gc_object**>(malloc(capacity * sizeof(gc_object*))) : nullptr;
+    if (!slots) {
+      gc_ring.whole = false;  // marking still works, unhinted
+      return;
+    }
+    for (unsigned i = 0; i < gc_ring.count; ++i) slots[i] = gc_ring.slots[(gc_ring.head + i) & gc_ring.mask];
+    free(gc_ring.slots);
+    gc_ring.slots = slots;
+    gc_ring.mask = capacity - 1;
+    gc_ring.head = 0;
+  }
+  gc_ring.slots[(gc_ring.head + gc_ring.count++) & gc_ring.mask] = p;
+}
+
+static gc_object* gc_ring_at(unsigned index) { return gc_ring.slots[(gc_ring.head + index) & gc_ring.mask]; }
+
+// While marking prefetches an object's children, mark() hands them here.
+static void gc_prefetch_child(gc_object* p) {
+  if (p) __builtin_prefetch(p, 1);  // queuing it writes its links
+}
+
+// Objects larger than this are not scanned ahead for their children: a
+// big array's would be read twice for little gain.
+const int GC_PREFETCH_SCAN_LIMIT = 256;
+// Marking prefetches the object it will scan this many steps later...
+const unsigned GC_QUEUE_AHEAD = 16;
+// ... and, once that has arrived, its children, which its scan will queue.
+const unsigned GC_CHILDREN_AHEAD = 8;
+
+// Call with the queue's head just before it is scanned.
+static void gc_ring_take(gc_object* head) {
+  if (gc_ring.count == 0) {
+    if (head->succ == &gc_queued_list) gc_ring.whole = true;  // drained: record again
+    return;
+  }
+  if (gc_ring.count > GC_QUEUE_AHEAD) {
+    gc_object* later = gc_ring_at(GC_QUEUE_AHEAD);
+    __builtin_prefetch(later, 1);
+    __builtin_prefetch(reinterpret_cast<char*>(later) + 63, 1);  // a header may straddle two lines
+  }
+  if (gc_ring.count > GC_CHILDREN_AHEAD) {
+    gc_object* sooner = gc_ring_at(GC_CHILDREN_AHEAD);
+    if (gc_size(sooner) <= GC_PREFETCH_SCAN_LIMIT) {
+      gc_visit_hook = gc_prefetch_child;
+      sooner->mark();
+      gc_visit_hook = nullptr;
+    }
+  }
+  gc_ring.head = (gc_ring.head + 1) & gc_ring.mask;
+  --gc_ring.count;
+  if (gc_ring.count == 0 && !gc_ring.whole && head->succ == &gc_queued_list) gc_ring.whole = true;
+}
 
 // ---------------------------------------------------------------------------
 // Allocation
@@ -336,6 +409,7 @@ void gc_mark_q_slow(gc_object* p) {
   p->flags ^= 1;  // grey
   gc_unlink(p);
   gc_append(p, &gc_queued_list);
+  gc_ring_push(p);
 }
 
 void gc_mark(gc_object* p) {
@@ -350,7 +424,7 @@ void gc_mark(gc_object* p) {
 void gc_mark_queued(int target) {
   while (gc_marked_bytes < target && gc_queued_list.succ != &gc_queued_list) {
     gc_object* p = gc_queued_list.succ;
-    gc_queue_cursor.Take(p);
+    gc_ring_take(p);
     gc_unlink(p);
     gc_append(p, &gc_marked_list);
     gc_marked_bytes += gc_size(p);
@@ -406,18 +480,21 @@ void gc_flush_free(int bytes) {
   while (gc_free_bytes > target && gc_free_list.succ != &gc_free_list) gc_destroy_one();
 }
 
+// Completing a cycle starts the count of new bytes afresh, however the
+// cycle was completed: a count carried over would complete the next cycle
+// early and make its steps mark more than their allocation pays for.
 void gc_collect_all() {
+  int ext = gc_ext_new_bytes.load();
+  gc_ext_new_bytes.fetch_sub(ext);  // keep what other threads add meanwhile
   gc_mark_queued(INT_MAX);
   gc_sweep();
   gc_mark();
+  gc_new_bytes = 0;
 }
 
 void gc_collect() {
-  int ext = gc_ext_new_bytes.load();
-  if (gc_stress_mode || static_cast<int64_t>(gc_new_bytes) + ext > GC_CYCLE_BYTES) {
-    gc_ext_new_bytes.fetch_sub(ext);  // keep what other threads add meanwhile
+  if (gc_stress_mode || static_cast<int64_t>(gc_new_bytes) + gc_ext_new_bytes.load() > GC_CYCLE_BYTES) {
     gc_collect_all();
-    gc_new_bytes = 0;
     if (gc_stress_mode) gc_flush_free(INT_MAX);
   } else {
     int64_t paced = static_cast<int64_t>(gc_alloced_bytes - gc_new_bytes) * gc_new_bytes / GC_CYCLE_BYTES;
@@ -427,7 +504,8 @@ void gc_collect() {
 }
 
 void gc_init1() {
-  gc_queue_cursor.ahead = nullptr;
+  gc_ring.count = 0;
+  gc_ring.whole = true;
   gc_free_cursor.ahead = nullptr;
   gc_make_empty(&gc_unmarked_list);
   gc_make_empty(&gc_queued_list);
@@ -539,6 +617,19 @@ const char* gc_check_report() {
     snprintf(check_message, sizeof check_message, "free bytes %lld differ from gc_free_bytes %d", freed,
              gc_free_bytes);
     state.error = check_message;
+  }
+  if (!state.error) {
+    // The ring marking prefetches from must name the queue's first objects
+    // in order (all of them while it is whole): it calls their mark().
+    unsigned i = 0;
+    gc_object* p = gc_queued_list.succ;
+    for (; i < gc_ring.count && p != &gc_queued_list; ++i, p = p->succ) {
+      if (gc_ring_at(i) != p) break;
+    }
+    if (i < gc_ring.count || (gc_ring.whole && p != &gc_queued_list)) {
+      snprintf(check_message, sizeof check_message, "the prefetch ring differs from the queued list at object %u", i);
+      state.error = check_message;
+    }
   }
   if (!state.error) {
     for (gc_object* p = gc_free_list.succ; p != &gc_free_list; p = p->succ) state.free_set.insert(p);
