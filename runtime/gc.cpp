@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "runtime/debug.h"
@@ -50,31 +51,62 @@ bool gc_check_mode = false;
 bool gc_stress_mode = false;
 void (*gc_visit_hook)(gc_object*) = nullptr;
 
-// Free blocks of 8 * k bytes (k = 0..7), linked through succ. Under the
-// address sanitizer a cached block is poisoned, so a use after free is
-// reported even though the block never went back to the C heap.
-static gc_object* gc_cache[8];
-
-// Blocks of a cached size that the cache cannot supply are carved in turn
-// from a chunk of that size, so objects allocated together lie together
-// and walking a list of them streams through memory instead of missing the
-// cache at every object. Chunks are never returned: their blocks cycle
-// through gc_cache, as single blocks always did. Under the address sanitizer
-// each block is followed by a poisoned gap, so an overrun into the next
-// block is still reported.
+// Small blocks (up to GC_CACHE_LIMIT bytes) live in chunks of
+// GC_CHUNK_BYTES, one size per chunk, each chunk aligned to its own size so
+// a block finds its chunk by masking its address. A chunk starts with its
+// bookkeeping, a bitmap of its free blocks, and a size class hands out the
+// free blocks of its current chunk lowest address first. So objects
+// allocated together lie side by side in memory, in the order they were
+// allocated, whatever order their blocks were freed in: walking a list of
+// them streams through memory instead of missing the cache at every
+// object, and a heap that once held garbage of another shape (freed in the
+// order of its lists, not of its addresses) is as compact as a fresh one.
+// Chunks are never returned to the C heap.
+//
+// The block of each size freed last is kept aside in gc_cache and handed
+// out first: allocation pays for destruction one object at a time, so the
+// block it reuses is the one the destructor just brought into the cache.
+//
+// Under the address sanitizer a free block is poisoned, and each block is
+// followed by a poisoned gap, so a use after free or an overrun into the
+// next block is still reported though blocks never go back to the C heap.
 const int GC_CHUNK_BYTES = 64 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
 const int GC_CARVE_GAP = 16;
 #else
 const int GC_CARVE_GAP = 0;
 #endif
-static struct {
-  char* next;  // first uncarved byte of the chunk, or null
-  char* end;   // end of the chunk
-} gc_chunk[8];  // per size class, like gc_cache
+// Every object holds at least a header, so no block is smaller.
+const int GC_MIN_BLOCK = (sizeof(gc_object) + 7) & ~7;
+const int GC_CHUNK_WORDS = (GC_CHUNK_BYTES / GC_MIN_BLOCK + 63) / 64;
 
-// How far the prefetch cursors run ahead on their list, in objects, and
-// how many 64-byte lines on each side of an object they prefetch with it.
+struct gc_chunk {
+  gc_chunk* next;  // the next chunk on its class's list of chunks with free blocks
+  int stride;      // bytes from one block to the next
+  int blocks;      // blocks in the chunk
+  bool listed;     // its class's current chunk or on its list; false when it was full
+  uint64_t free[GC_CHUNK_WORDS];  // bit i of word w: block 64 * w + i is free
+
+  char* Block(int index) { return reinterpret_cast<char*>(this) + kData + index * stride; }
+  static const int kData;  // where the blocks begin
+};
+const int gc_chunk::kData = (sizeof(gc_chunk) + 15) & ~15;
+
+static gc_chunk* gc_chunk_of(const gc_object* p) {
+  return reinterpret_cast<gc_chunk*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(GC_CHUNK_BYTES - 1));
+}
+
+// One per block size 8 * k (k = 0..7).
+static struct {
+  gc_chunk* current;  // blocks are taken from this chunk; null: none yet
+  int word;           // the current chunk's bitmap words before this one are empty
+  gc_chunk* listed;   // other chunks of this size with free blocks
+} gc_class[8];
+
+static gc_object* gc_cache[8];  // per size, the block freed last; null: none
+
+// How far the free list's prefetch cursor runs ahead, in objects, and how
+// many 64-byte lines on each side of an object it prefetches with it.
 const int GC_PREFETCH_AHEAD = 8;
 const int GC_PREFETCH_LINES = 8;
 
@@ -109,10 +141,9 @@ static void gc_splice(gc_object* from, gc_object* to) {
 }
 
 // A prefetch cursor for a list that is consumed only from its head and
-// grows only at its tail (the queued list and the free list). Each object
-// it reaches is prefetched, so by the time an object becomes the head its
-// header has arrived: the walk down the list no longer waits on memory at
-// every link.
+// grows only at its tail (the free list). Each object it reaches is
+// prefetched, so by the time an object becomes the head its header has
+// arrived: the walk down the list no longer waits on memory at every link.
 //
 // Invariant: `ahead` is null or on the list, `lead` objects after its head.
 // Nothing but Take() removes objects from these lists, and appending keeps
@@ -150,8 +181,82 @@ struct gc_prefetcher {
   }
 };
 
-static gc_prefetcher gc_queue_cursor = {&gc_queued_list, nullptr, 0};
 static gc_prefetcher gc_free_cursor = {&gc_free_list, nullptr, 0};
+
+// The queued objects' addresses in queue order, from the head: marking
+// reads them to prefetch the objects it will scan a few steps later, and
+// their children, without chasing links through the list (objects reached
+// breadth first lie far apart, and one miss per link would bound the whole
+// walk). Only a hint: the list is the queue. When the ring is full and may
+// not grow, later objects go unrecorded until marking has drained the
+// queue, and marking runs without prefetching meanwhile.
+static struct {
+  gc_object** slots;  // capacity a power of two
+  unsigned mask;      // capacity - 1; slots null: capacity 0
+  unsigned head;      // slot of the queue's head
+  unsigned count;     // objects recorded, the queue's first ones
+  bool whole;         // every queued object is recorded
+} gc_ring = {nullptr, 0, 0, 0, true};
+
+const unsigned GC_RING_MIN = 1024;     // first capacity
+const unsigned GC_RING_MAX = 1u << 20;  // 8 MiB of addresses at most
+
+static void gc_ring_push(gc_object* p) {
+  if (!gc_ring.whole) return;
+  if (gc_ring.count == gc_ring.mask + 1 || !gc_ring.slots) {
+    unsigned capacity = gc_ring.slots ? 2 * (gc_ring.mask + 1) : GC_RING_MIN;
+    auto** slots = capacity <= GC_RING_MAX ? static_cast<gc_object**>(malloc(capacity * sizeof(gc_object*))) : nullptr;
+    if (!slots) {
+      gc_ring.whole = false;  // marking still works, unhinted
+      return;
+    }
+    for (unsigned i = 0; i < gc_ring.count; ++i) slots[i] = gc_ring.slots[(gc_ring.head + i) & gc_ring.mask];
+    free(gc_ring.slots);
+    gc_ring.slots = slots;
+    gc_ring.mask = capacity - 1;
+    gc_ring.head = 0;
+  }
+  gc_ring.slots[(gc_ring.head + gc_ring.count++) & gc_ring.mask] = p;
+}
+
+static gc_object* gc_ring_at(unsigned index) { return gc_ring.slots[(gc_ring.head + index) & gc_ring.mask]; }
+
+// While marking prefetches an object's children, mark() hands them here.
+static void gc_prefetch_child(gc_object* p) {
+  if (p) __builtin_prefetch(p, 1);  // queuing it writes its links
+}
+
+// Objects larger than this are not scanned ahead for their children: a
+// big array's would be read twice for little gain.
+const int GC_PREFETCH_SCAN_LIMIT = 256;
+// Marking prefetches the object it will scan this many steps later...
+const unsigned GC_QUEUE_AHEAD = 16;
+// ... and, once that has arrived, its children, which its scan will queue.
+const unsigned GC_CHILDREN_AHEAD = 8;
+
+// Call with the queue's head just before it is scanned.
+static void gc_ring_take(gc_object* head) {
+  if (gc_ring.count == 0) {
+    if (head->succ == &gc_queued_list) gc_ring.whole = true;  // drained: record again
+    return;
+  }
+  if (gc_ring.count > GC_QUEUE_AHEAD) {
+    gc_object* later = gc_ring_at(GC_QUEUE_AHEAD);
+    __builtin_prefetch(later, 1);
+    __builtin_prefetch(reinterpret_cast<char*>(later) + 63, 1);  // a header may straddle two lines
+  }
+  if (gc_ring.count > GC_CHILDREN_AHEAD) {
+    gc_object* sooner = gc_ring_at(GC_CHILDREN_AHEAD);
+    if (gc_size(sooner) <= GC_PREFETCH_SCAN_LIMIT) {
+      gc_visit_hook = gc_prefetch_child;
+      sooner->mark();
+      gc_visit_hook = nullptr;
+    }
+  }
+  gc_ring.head = (gc_ring.head + 1) & gc_ring.mask;
+  --gc_ring.count;
+  if (gc_ring.count == 0 && !gc_ring.whole && head->succ == &gc_queued_list) gc_ring.whole = true;
+}
 
 // ---------------------------------------------------------------------------
 // Allocation
@@ -196,22 +301,63 @@ void gc_restore_header(gc_object* p) {
   exit(-1);
 }
 
-// A new block of a cached size, the next one of its size class's chunk.
-static gc_object* gc_carve(int size) {
-  auto& chunk = gc_chunk[size / 8];
-  int stride = size + GC_CARVE_GAP;
-  if (!chunk.next || chunk.end - chunk.next < stride) {
-    // calloc: the compiler counts the leak call below as a read of the chunk.
-    chunk.next = static_cast<char*>(calloc(1, GC_CHUNK_BYTES));
-    if (!chunk.next) gc_out_of_memory();
-    GC_NOT_A_LEAK(chunk.next);
-    chunk.end = chunk.next + GC_CHUNK_BYTES;
-    GC_POISON(chunk.next, GC_CHUNK_BYTES);  // uncarved bytes are nobody's
+// A new chunk for blocks of `size` bytes, every block free.
+static gc_chunk* gc_new_chunk(int size) {
+  void* at = ::operator new(GC_CHUNK_BYTES, std::align_val_t{GC_CHUNK_BYTES}, std::nothrow);
+  if (!at) gc_out_of_memory();
+  GC_NOT_A_LEAK(at);
+  gc_chunk* c = static_cast<gc_chunk*>(at);
+  c->next = nullptr;
+  c->stride = (size > GC_MIN_BLOCK ? size : GC_MIN_BLOCK) + GC_CARVE_GAP;
+  c->blocks = (GC_CHUNK_BYTES - gc_chunk::kData) / c->stride;
+  c->listed = true;
+  memset(c->free, 0, sizeof c->free);
+  for (int i = 0; i < c->blocks; ++i) c->free[i / 64] |= uint64_t{1} << (i % 64);
+  GC_POISON(c->Block(0), GC_CHUNK_BYTES - gc_chunk::kData);  // free blocks are nobody's
+  return c;
+}
+
+// The lowest free block of the size class's current chunk, moving on to
+// another chunk with free blocks, or a new one, when it has none.
+static gc_object* gc_take_block(int size) {
+  auto& cls = gc_class[size / 8];
+  for (;;) {
+    if (gc_chunk* c = cls.current) {
+      int words = (c->blocks + 63) / 64;
+      for (; cls.word < words; ++cls.word) {
+        uint64_t bits = c->free[cls.word];
+        if (bits) {
+          c->free[cls.word] = bits & (bits - 1);
+          char* block = c->Block(cls.word * 64 + __builtin_ctzll(bits));
+          GC_UNPOISON(block, size);
+          return reinterpret_cast<gc_object*>(block);
+        }
+      }
+      c->listed = false;  // full: listed again when a block comes back
+    }
+    if (cls.listed) {
+      cls.current = cls.listed;
+      cls.listed = cls.listed->next;
+    } else {
+      cls.current = gc_new_chunk(size);
+    }
+    cls.word = 0;
   }
-  gc_object* p = reinterpret_cast<gc_object*>(chunk.next);
-  chunk.next += stride;
-  GC_UNPOISON(p, size);
-  return p;
+}
+
+// Marks a block of `size` bytes free in its chunk.
+static void gc_release_block(gc_object* p, int size) {
+  gc_chunk* c = gc_chunk_of(p);
+  int index = static_cast<int>(reinterpret_cast<char*>(p) - c->Block(0)) / c->stride;
+  c->free[index / 64] |= uint64_t{1} << (index % 64);
+  auto& cls = gc_class[size / 8];
+  if (c == cls.current) {
+    if (index / 64 < cls.word) cls.word = index / 64;  // lowest address first
+  } else if (!c->listed) {
+    c->listed = true;
+    c->next = cls.listed;
+    cls.listed = c;
+  }
 }
 
 gc_object* gc_object_alloc(int size) {
@@ -227,10 +373,10 @@ gc_object* gc_object_alloc(int size) {
     GC_NOT_A_LEAK(p);
   } else if (gc_cache[size / 8]) {
     p = gc_cache[size / 8];
+    gc_cache[size / 8] = nullptr;
     GC_UNPOISON(p, size);
-    gc_cache[size / 8] = p->succ;
   } else {
-    p = gc_carve(size);
+    p = gc_take_block(size);
   }
   p->flags = size | gc_markbit;
   gc_append(p, &gc_unmarked_list);
@@ -244,9 +390,10 @@ void gc_object_free(gc_object* p) {
   int size = gc_size(p);
   gc_free_bytes -= size;
   if (size <= GC_CACHE_LIMIT) {
-    p->succ = gc_cache[size / 8];
+    gc_object* older = gc_cache[size / 8];
     gc_cache[size / 8] = p;
     GC_POISON(p, size);
+    if (older) gc_release_block(older, size);
   } else {
     free(p);
   }
@@ -262,6 +409,7 @@ void gc_mark_q_slow(gc_object* p) {
   p->flags ^= 1;  // grey
   gc_unlink(p);
   gc_append(p, &gc_queued_list);
+  gc_ring_push(p);
 }
 
 void gc_mark(gc_object* p) {
@@ -276,7 +424,7 @@ void gc_mark(gc_object* p) {
 void gc_mark_queued(int target) {
   while (gc_marked_bytes < target && gc_queued_list.succ != &gc_queued_list) {
     gc_object* p = gc_queued_list.succ;
-    gc_queue_cursor.Take(p);
+    gc_ring_take(p);
     gc_unlink(p);
     gc_append(p, &gc_marked_list);
     gc_marked_bytes += gc_size(p);
@@ -332,18 +480,21 @@ void gc_flush_free(int bytes) {
   while (gc_free_bytes > target && gc_free_list.succ != &gc_free_list) gc_destroy_one();
 }
 
+// Completing a cycle starts the count of new bytes afresh, however the
+// cycle was completed: a count carried over would complete the next cycle
+// early and make its steps mark more than their allocation pays for.
 void gc_collect_all() {
+  int ext = gc_ext_new_bytes.load();
+  gc_ext_new_bytes.fetch_sub(ext);  // keep what other threads add meanwhile
   gc_mark_queued(INT_MAX);
   gc_sweep();
   gc_mark();
+  gc_new_bytes = 0;
 }
 
 void gc_collect() {
-  int ext = gc_ext_new_bytes.load();
-  if (gc_stress_mode || static_cast<int64_t>(gc_new_bytes) + ext > GC_CYCLE_BYTES) {
-    gc_ext_new_bytes.fetch_sub(ext);  // keep what other threads add meanwhile
+  if (gc_stress_mode || static_cast<int64_t>(gc_new_bytes) + gc_ext_new_bytes.load() > GC_CYCLE_BYTES) {
     gc_collect_all();
-    gc_new_bytes = 0;
     if (gc_stress_mode) gc_flush_free(INT_MAX);
   } else {
     int64_t paced = static_cast<int64_t>(gc_alloced_bytes - gc_new_bytes) * gc_new_bytes / GC_CYCLE_BYTES;
@@ -353,7 +504,8 @@ void gc_collect() {
 }
 
 void gc_init1() {
-  gc_queue_cursor.ahead = nullptr;
+  gc_ring.count = 0;
+  gc_ring.whole = true;
   gc_free_cursor.ahead = nullptr;
   gc_make_empty(&gc_unmarked_list);
   gc_make_empty(&gc_queued_list);
@@ -465,6 +617,19 @@ const char* gc_check_report() {
     snprintf(check_message, sizeof check_message, "free bytes %lld differ from gc_free_bytes %d", freed,
              gc_free_bytes);
     state.error = check_message;
+  }
+  if (!state.error) {
+    // The ring marking prefetches from must name the queue's first objects
+    // in order (all of them while it is whole): it calls their mark().
+    unsigned i = 0;
+    gc_object* p = gc_queued_list.succ;
+    for (; i < gc_ring.count && p != &gc_queued_list; ++i, p = p->succ) {
+      if (gc_ring_at(i) != p) break;
+    }
+    if (i < gc_ring.count || (gc_ring.whole && p != &gc_queued_list)) {
+      snprintf(check_message, sizeof check_message, "the prefetch ring differs from the queued list at object %u", i);
+      state.error = check_message;
+    }
   }
   if (!state.error) {
     for (gc_object* p = gc_free_list.succ; p != &gc_free_list; p = p->succ) state.free_set.insert(p);

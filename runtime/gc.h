@@ -32,12 +32,15 @@
 // moves the unmarked list to the free list; destructors run later, during
 // allocation, at the rate new memory is requested.
 //
-// Memory. Blocks of up to 56 bytes are recycled by size (gc_cache, last
-// freed first used) and carved side by side from chunks per size, never
-// returned to the C heap; larger blocks come from and go back to malloc.
-// Marking and destruction walk their lists with a prefetch cursor running
-// a few objects ahead, so they seldom wait on memory; it relies on the
-// queued and free lists losing objects only at their heads.
+// Memory. Blocks of up to 56 bytes live in chunks of one size each and are
+// handed out lowest address first (the block freed last first of all), so
+// objects allocated together lie together in memory whatever order garbage
+// was destroyed in; chunks are never returned to the C heap. Larger blocks
+// come from and go back to malloc. Destruction walks the free list with a
+// prefetch cursor running a few objects ahead; marking keeps the queued
+// objects' addresses in a ring beside the queued list and prefetches the
+// objects it will scan soon and their children. Both rely on the queued and
+// free lists losing objects only at their heads.
 //
 // Check mode (gc_check_mode) verifies the lists, colours and the invariant
 // after every step and stops with "GC check failed: ..." on the first
@@ -112,7 +115,7 @@ extern bool gc_stress_mode;  // complete a cycle at every step and destroy garba
 extern void (*gc_visit_hook)(gc_object*);
 
 const int GC_CYCLE_BYTES = 8 * 1024 * 1024;  // a cycle completes after this much
-const int GC_CACHE_LIMIT = 63;  // blocks up to this size (8..56) are recycled by size
+const int GC_CACHE_LIMIT = 63;  // blocks up to this size (8..56) come from chunks of their size
 
 // ---------------------------------------------------------------------------
 // Operations

@@ -8,11 +8,14 @@
 //
 // Prints each one's time, wall and CPU, each with its ratio to the
 // conservative collector's, the longest single collector step and the peak
-// heap size. The depths to run are the arguments (default 16 18);
-// `bench_gc 18` shows depth 18 on a fresh heap, to compare with its figure
-// after depth 16.
+// heap size. The depths to run are the arguments, one after another in
+// one process. Without arguments it runs 16 then 18, and then 18 again in
+// a new process, on a fresh heap: the two depth-18 figures should agree,
+// whatever the earlier depth left behind in the heap.
 #include <gc/gc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -192,7 +195,8 @@ int main(int argc, char** argv) {
     }
     depths.push_back(depth);
   }
-  if (depths.empty()) depths = {16, 18};
+  bool defaults = depths.empty();
+  if (defaults) depths = {16, 18};
 
   gc_init1();
   bbInit();
@@ -225,5 +229,19 @@ int main(int argc, char** argv) {
   rusage ru;
   getrusage(RUSAGE_SELF, &ru);
   printf("process peak RSS: %.1f MiB\n", ru.ru_maxrss / 1024.0);
+  if (defaults) {
+    printf("\ndepth 18 alone, in a new process:\n");
+    fflush(stdout);
+    char depth[] = "18";
+    char* args[] = {argv[0], depth, nullptr};
+    pid_t child;
+    int status = 0;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+      printf("could not run it\n");
+      return 1;
+    }
+    return WEXITSTATUS(status);
+  }
   return 0;
 }

@@ -119,6 +119,67 @@ TEST_F(Collector, SmallBlocksOfEverySizeKeepTheirBytes) {
   EXPECT_EQ(gc_check_report(), nullptr);  // headers intact too
 }
 
+// 48 bytes, one reference: a cached size that can be chained.
+struct Link : Object {
+  gc_ref<Link> next;
+  long long value = 0;
+  void mark() override { gc_mark_q(next.get()); }
+};
+static_assert(sizeof(Link) == 48);
+
+// Garbage is destroyed in the order of the lists, which after a few cycles
+// is the order objects were reached in, not their order in memory. New
+// blocks must still come lowest address first, so objects allocated
+// together lie together: counting the steps back down in memory along the
+// new objects shows a scrambled heap (about one step in two) at once.
+TEST_F(Collector, BlocksFreedInAnyOrderComeBackInAddressOrder) {
+  const int kCount = 4000;  // about three chunks' worth
+  std::vector<Link*> links;
+  for (int i = 0; i < kCount; ++i) links.push_back(new Link);
+  // Chain them in a scrambled order: marking then lists them in it.
+  for (int i = 0; i < kCount; ++i) std::swap(links[i], links[(i * 7919 + 13) % kCount]);
+  for (int i = 0; i + 1 < kCount; ++i) links[i]->next = links[i + 1];
+  g_root = links[0];
+  Finish();  // marked in chain order: the lists hold them scrambled
+  g_root = nullptr;
+  Finish();  // destroyed in that order
+
+  std::vector<char*> fresh;
+  for (int i = 0; i < kCount; ++i) fresh.push_back(reinterpret_cast<char*>(new Link));
+  int stepsDown = 0;
+  for (int i = 2; i < kCount; ++i) stepsDown += fresh[i] < fresh[i - 1];  // the first is the block freed last
+  EXPECT_LE(stepsDown, 8) << "one per chunk moved to, not one per block";
+  EXPECT_EQ(gc_check_report(), nullptr);
+}
+
+// A tree reached breadth first queues thousands of objects at once (more
+// than the ring of queued addresses marking prefetches from holds at
+// first); marked a few objects at a time, with new objects stored into
+// black ones in between, the queue and its ring must stay the same.
+TEST_F(Collector, WideQueueMarkedInSmallStepsLosesNothing) {
+  gc_check_mode = true;
+  const int kCount = 5000;
+  Link* head = new Link;
+  g_root = head;
+  Array<Object*> wide(kCount);
+  for (int i = 0; i < kCount; ++i) wide[i] = new Link;
+  Link* last = head;
+  gc_collect_all();  // the root is queued
+  gc_mark_q(wide.GetRep());  // its elements are queued all at once when it is scanned
+  for (int step = 0; gc_queued_list.succ != &gc_queued_list; ++step) {
+    gc_mark_queued(gc_marked_bytes + 20 * 48);
+    if (step < 200) {
+      Link* n = new Link;
+      last->next = n;  // a store into a black object: queued behind the rest
+      last = n;
+    }
+    gc_check();
+  }
+  g_root = nullptr;
+  Finish();
+  EXPECT_EQ(gc_check_report(), nullptr);
+}
+
 // Marking and destruction read ahead on the queued and free lists. The
 // lists run empty and fill again many times here, with marking and
 // destruction stopping at every few objects; nothing may be lost, destroyed
@@ -156,6 +217,21 @@ TEST_F(Collector, OutsideBytesCompleteACycle) {
   EXPECT_NE(gc_markbit, markbit);
   EXPECT_EQ(gc_ext_new_bytes.load(), 0);
   EXPECT_EQ(gc_new_bytes, 0);
+}
+
+// A cycle completed by hand counts like one the step completed: the next
+// cycle waits for its own 8 MiB.
+TEST_F(Collector, CycleCompletedByHandStartsTheCountAfresh) {
+  auto allocate = [](int bytes) {
+    for (int i = 0; i < bytes / 64; ++i) new Node;
+  };
+  allocate(6 << 20);
+  gc_ext_malloced(1 << 20);
+  gc_collect_all();
+  int markbit = gc_markbit;
+  allocate(3 << 20);  // 10 MiB since the count began, 3 since the cycle
+  gc_collect();
+  EXPECT_EQ(gc_markbit, markbit);
 }
 
 TEST_F(Collector, IncrementalStepKeepsPaceWithAllocation) {
