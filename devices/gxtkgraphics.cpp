@@ -464,6 +464,7 @@ void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth,
   this->height = height;
   this->depth = depth;
   format = FormatForDepth(depth);
+  uploadedRows = 0;  // a whole image again
   if (data && !premultiplied) PremultiplyAlpha(data, width, height, depth);
 }
 
@@ -482,7 +483,15 @@ bool gxtkSurface::Reload() {
 
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch) {
   if (format != GL_RGBA) return;
-  if (!data && path.Length() != 0) Reload();
+  // A file's surface holds none of its pixels, or only the rows its
+  // texture still lacks: it needs the whole image back first.
+  if (path.Length() != 0 && (!data || uploadedRows > 0)) {
+    int sent = uploadedRows;  // the texture keeps them; the rest still follows
+    free(data);
+    data = nullptr;
+    Reload();
+    uploadedRows = sent;
+  }
   path = String();  // written to: the file no longer holds these pixels
   if (!data) {
     data = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
@@ -531,7 +540,12 @@ void gxtkSurface::BindAhead() {
   } else {
     MakeTexture();
   }
-  if (uploadedRows < height) Upload(GXTK_UPLOAD_SLICE_BYTES);
+  if (uploadedRows == height) return;
+  Upload(GXTK_UPLOAD_SLICE_BYTES);
+  if (uploadedRows < height &&
+      std::find(pendingUploads.begin(), pendingUploads.end(), this) == pendingUploads.end()) {
+    pendingUploads.push_back(this);
+  }
 }
 
 void gxtkSurface::UploadPending(long long bytes) {
@@ -573,32 +587,40 @@ void gxtkSurface::MakeTexture() {
   uscale = 1.0f / texWidth;
   vscale = 1.0f / texHeight;
 
+  if (path.Length() != 0 && uploadedRows > 0) {  // rows an upload left behind: not enough
+    free(data);
+    data = nullptr;
+  }
   if (!data && path.Length() != 0) Reload();  // a rebuild after a new window
   if (!data || width <= 0) {
     uploadedRows = height;  // nothing to upload
     return;
   }
   uploadedRows = 0;
-  if (std::find(pendingUploads.begin(), pendingUploads.end(), this) == pendingUploads.end()) {
-    pendingUploads.push_back(this);
-  }
 }
 
 long long gxtkSurface::Upload(long long bytes) {
   long long rowBytes = static_cast<long long>(width) * depth;
-  int rows = height - uploadedRows;
+  int left = height - uploadedRows;  // the rows still to send, at the top
+  int rows = left;
   if (bytes / rowBytes < rows) rows = std::max(1, static_cast<int>(bytes / rowBytes));
+  int top = left - rows;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, uploadedRows, width, rows, format, GL_UNSIGNED_BYTE,
-                  &data[uploadedRows * rowBytes]);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, format, GL_UNSIGNED_BYTE,
+                  &data[top * rowBytes]);
   uploadedRows += rows;
-  if (uploadedRows == height) {
-    ForgetUpload();
-    if (path.Length() != 0) {  // the file holds them: no second copy beside the texture
+  // The file holds a file's pixels: what the texture has is let go of at
+  // once (bottom rows first, so the block only shrinks), and a large image
+  // never sits in memory twice beside its texture for long.
+  if (path.Length() != 0) {
+    if (top == 0) {
       free(data);
       data = nullptr;
+    } else if (void* kept = realloc(data, top * rowBytes)) {
+      data = static_cast<unsigned char*>(kept);
     }
   }
+  if (uploadedRows == height) ForgetUpload();
   return rows * rowBytes;
 }
 

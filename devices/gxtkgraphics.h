@@ -23,7 +23,8 @@
 // gets its texture at once but fills it with at most GXTK_UPLOAD_SLICE_BYTES
 // of rows; every BeginRender then fills pending textures with that much
 // more, oldest first, so a large image never stalls one loading step. A
-// surface drawn (or bound) before it is full is filled at once.
+// surface drawn (or bound) before it is full is filled at once. Rows go
+// bottom first, and a loaded surface shrinks its pixel block as they go.
 //
 // Ownership: the device and the surfaces are collected objects. The device
 // keeps a plain pointer to the surface of the pending batch; the batch is
@@ -215,8 +216,9 @@ class gxtkSurface : public Object {
   float uscale;         // 1 / allocated texture width
   float vscale;         // 1 / allocated texture height
   String path;          // file the pixels are read from again; "" keeps them
-  int uploadedRows;     // rows of data in the texture, from the top; below
-                        //   height while the upload is spread over frames
+  int uploadedRows;     // rows in the texture, counted from the bottom; below
+                        //   height while the upload is spread over frames (a
+                        //   file's surface then keeps only the rows above)
 
   gxtkSurface();
   ~gxtkSurface() override;

@@ -637,6 +637,22 @@ TEST_F(SpreadUpload, DiscardedOrStaleSurfacesLeaveTheList) {
   EXPECT_EQ(discarded->data, nullptr);
 }
 
+// Pixels written into the rows a loaded surface already let go of: it reads
+// its file again first (the sanitized build catches a write past the
+// shrunk block), and the texture gets both the file and the write.
+TEST_F(SpreadUpload, WrittenWhilePendingReadsItsFileAgain) {
+  gxtkSurface* s = LoadTall();
+  Array<int> green(4);
+  for (int i = 0; i < 4; ++i) green[i] = static_cast<int>(0xff00ff00u);
+  g->WritePixels2(s, green, 0, kH2 - 2, 2, 2, 0, 2);
+  NextFrame();
+  EXPECT_EQ(s->uploadedRows, kH2);
+  ExpectBothHalves(s);
+  g->DrawSurface(s, 0, kH - kH2);  // the last rows at the window's bottom
+  EXPECT_EQ(Pixel(1, kH - 1), Argb(0, 255, 0));
+  EXPECT_EQ(Pixel(10, kH - 1), Argb(0, 0, 255));
+}
+
 // The collector's roots while SurfaceCollectedWhilePending runs.
 gc_ref<gxtkGraphics> g_device;
 void Roots() { gc_mark_q(g_device.get()); }
