@@ -524,28 +524,27 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels,
 }
 
 void gxtkSurface::Bind() {
-  if (glfwGraphicsSeq == 0) return;  // no context yet
-  if (seq == glfwGraphicsSeq) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-  } else {
-    MakeTexture();
-  }
+  if (!BindTexture()) return;
   if (uploadedRows < height) Upload(LLONG_MAX);  // drawn before its upload was done
 }
 
 void gxtkSurface::BindAhead() {
-  if (glfwGraphicsSeq == 0) return;
-  if (seq == glfwGraphicsSeq) {
-    glBindTexture(GL_TEXTURE_2D, texture);
-  } else {
-    MakeTexture();
-  }
-  if (uploadedRows == height) return;
+  if (!BindTexture() || uploadedRows == height) return;
   Upload(GXTK_UPLOAD_SLICE_BYTES);
   if (uploadedRows < height &&
       std::find(pendingUploads.begin(), pendingUploads.end(), this) == pendingUploads.end()) {
     pendingUploads.push_back(this);
   }
+}
+
+bool gxtkSurface::BindTexture() {
+  if (glfwGraphicsSeq == 0) return false;  // no context yet
+  if (seq == glfwGraphicsSeq) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+  } else {
+    MakeTexture();
+  }
+  return true;
 }
 
 void gxtkSurface::UploadPending(long long bytes) {

@@ -248,6 +248,7 @@ class gxtkSurface : public Object {
 
  private:
   bool Reload();         // reads `path` into data again; false when it cannot
+  bool BindTexture();    // binds this context's texture, made when missing; false: no context
   void MakeTexture();    // a new texture of this context, bound, nothing uploaded
   long long Upload(long long bytes);  // next rows of data, bound; the bytes sent
   void ForgetUpload();   // off the pending list
