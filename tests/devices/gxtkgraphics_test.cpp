@@ -644,13 +644,12 @@ TEST_F(SpreadUpload, WrittenWhilePendingReadsItsFileAgain) {
   gxtkSurface* s = LoadTall();
   Array<int> green(4);
   for (int i = 0; i < 4; ++i) green[i] = static_cast<int>(0xff00ff00u);
-  g->WritePixels2(s, green, 0, kH2 - 2, 2, 2, 0, 2);
+  g->WritePixels2(s, green, 0, kH2 / 2, 2, 2, 0, 2);  // the first row past the kept ones
   NextFrame();
   EXPECT_EQ(s->uploadedRows, kH2);
   ExpectBothHalves(s);
-  g->DrawSurface(s, 0, kH - kH2);  // the last rows at the window's bottom
-  EXPECT_EQ(Pixel(1, kH - 1), Argb(0, 255, 0));
-  EXPECT_EQ(Pixel(10, kH - 1), Argb(0, 0, 255));
+  EXPECT_EQ(Pixel(1, 125), Argb(0, 255, 0));  // row kH2 / 2 + 1, drawn at y = -900
+  EXPECT_EQ(Pixel(10, 125), Argb(0, 0, 255));
 }
 
 // The collector's roots while SurfaceCollectedWhilePending runs.
