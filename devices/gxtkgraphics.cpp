@@ -6,9 +6,12 @@
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "codec/readers.h"
 #include "host/glfwgame.h"
@@ -67,6 +70,12 @@ void KeepFreedMemory() {
   bb_platform_KeepFreedMemory(32 * 1024 * 1024);
 }
 
+// Surfaces whose textures are not full yet, oldest first. A surface leaves
+// the list when its upload is done, when it is discarded or destroyed, and
+// when its context is gone (its next Bind starts again). Never destroyed:
+// surfaces the collector frees at exit still look themselves up in it.
+std::vector<gxtkSurface*>& pendingUploads = *new std::vector<gxtkSurface*>;
+
 void CurrentWindowSize(int* width, int* height) {
   *width = 0;
   *height = 0;
@@ -102,6 +111,7 @@ int gxtkGraphics::Width() { return width; }
 int gxtkGraphics::Height() { return height; }
 
 int gxtkGraphics::BeginRender() {
+  gxtkSurface::UploadPending(GXTK_UPLOAD_SLICE_BYTES);
   CurrentWindowSize(&width, &height);
 
   glViewport(0, 0, width, height);
@@ -138,7 +148,7 @@ void gxtkGraphics::DiscardGraphics() {}
 gxtkSurface* gxtkGraphics::LoadSurface(const String& path) {
   gxtkSurface* surface = new gxtkSurface();
   if (!LoadSurface__UNSAFE__(surface, path)) return nullptr;
-  surface->Bind();
+  surface->BindAhead();
   return surface;
 }
 
@@ -420,9 +430,10 @@ int gxtkGraphics::WritePixels2(gxtkSurface* surface, Array<int> pixels, int x, i
 
 gxtkSurface::gxtkSurface()
     : data(nullptr), width(0), height(0), depth(0), format(0), seq(-1), texture(0),
-      uscale(0), vscale(0) {}
+      uscale(0), vscale(0), uploadedRows(0) {}
 
 gxtkSurface::~gxtkSurface() {
+  ForgetUpload();
   // A texture of an older context died with it.
   if (seq != -1 && seq == glfwGraphicsSeq) glDeleteTextures(1, &texture);
   free(data);
@@ -433,6 +444,7 @@ int gxtkSurface::Discard() {
     glDeleteTextures(1, &texture);
     seq = -1;
   }
+  ForgetUpload();
   free(data);
   data = nullptr;
   path = String();  // a discarded surface is not read again
@@ -442,7 +454,7 @@ int gxtkSurface::Discard() {
 int gxtkSurface::Width() { return width; }
 int gxtkSurface::Height() { return height; }
 bool gxtkSurface::Loaded() { return true; }
-void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
+void gxtkSurface::OnUnsafeLoadComplete() { BindAhead(); }
 
 void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth,
                           bool premultiplied) {
@@ -452,6 +464,7 @@ void gxtkSurface::SetData(unsigned char* data, int width, int height, int depth,
   this->height = height;
   this->depth = depth;
   format = FormatForDepth(depth);
+  uploadedRows = 0;  // a whole image again
   if (data && !premultiplied) PremultiplyAlpha(data, width, height, depth);
 }
 
@@ -470,7 +483,15 @@ bool gxtkSurface::Reload() {
 
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch) {
   if (format != GL_RGBA) return;
-  if (!data && path.Length() != 0) Reload();
+  // A file's surface holds none of its pixels, or only the rows its
+  // texture still lacks: it needs the whole image back first.
+  if (path.Length() != 0 && (!data || uploadedRows > 0)) {
+    int sent = uploadedRows;  // the texture keeps them; the rest still follows
+    free(data);
+    data = nullptr;
+    Reload();
+    uploadedRows = sent;
+  }
   path = String();  // written to: the file no longer holds these pixels
   if (!data) {
     data = static_cast<unsigned char*>(calloc(static_cast<size_t>(width) * height, 4));
@@ -503,12 +524,42 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const uint32_t* pixels,
 }
 
 void gxtkSurface::Bind() {
-  if (glfwGraphicsSeq == 0) return;  // no context yet
+  if (!BindTexture()) return;
+  if (uploadedRows < height) Upload(LLONG_MAX);  // drawn before its upload was done
+}
+
+void gxtkSurface::BindAhead() {
+  if (!BindTexture() || uploadedRows == height) return;
+  Upload(GXTK_UPLOAD_SLICE_BYTES);
+  if (uploadedRows < height &&
+      std::find(pendingUploads.begin(), pendingUploads.end(), this) == pendingUploads.end()) {
+    pendingUploads.push_back(this);
+  }
+}
+
+bool gxtkSurface::BindTexture() {
+  if (glfwGraphicsSeq == 0) return false;  // no context yet
   if (seq == glfwGraphicsSeq) {
     glBindTexture(GL_TEXTURE_2D, texture);
-    return;
+  } else {
+    MakeTexture();
   }
+  return true;
+}
 
+void gxtkSurface::UploadPending(long long bytes) {
+  while (bytes > 0 && !pendingUploads.empty()) {
+    gxtkSurface* s = pendingUploads.front();
+    if (s->seq != glfwGraphicsSeq) {  // its context is gone; Bind starts again
+      s->ForgetUpload();
+      continue;
+    }
+    glBindTexture(GL_TEXTURE_2D, s->texture);
+    bytes -= s->Upload(bytes);
+  }
+}
+
+void gxtkSurface::MakeTexture() {
   seq = glfwGraphicsSeq;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -538,13 +589,44 @@ void gxtkSurface::Bind() {
   uscale = 1.0f / texWidth;
   vscale = 1.0f / texHeight;
 
-  if (!data && path.Length() != 0) Reload();  // a rebuild after a new window
-  if (data) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
-  }
-  if (path.Length() != 0) {  // the file holds them: no second copy beside the texture
+  if (path.Length() != 0 && uploadedRows > 0) {  // rows an upload left behind: not enough
     free(data);
     data = nullptr;
   }
+  if (!data && path.Length() != 0) Reload();  // a rebuild after a new window
+  if (!data || width <= 0) {
+    uploadedRows = height;  // nothing to upload
+    return;
+  }
+  uploadedRows = 0;
+}
+
+long long gxtkSurface::Upload(long long bytes) {
+  long long rowBytes = static_cast<long long>(width) * depth;
+  int left = height - uploadedRows;  // the rows still to send, at the top
+  int rows = left;
+  if (bytes / rowBytes < rows) rows = std::max(1, static_cast<int>(bytes / rowBytes));
+  int top = left - rows;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, width, rows, format, GL_UNSIGNED_BYTE,
+                  &data[top * rowBytes]);
+  uploadedRows += rows;
+  // The file holds a file's pixels: what the texture has is let go of at
+  // once (bottom rows first, so the block only shrinks), and a large image
+  // never sits in memory twice beside its texture for long.
+  if (path.Length() != 0) {
+    if (top == 0) {
+      free(data);
+      data = nullptr;
+    } else if (void* kept = realloc(data, top * rowBytes)) {
+      data = static_cast<unsigned char*>(kept);
+    }
+  }
+  if (uploadedRows == height) ForgetUpload();
+  return rows * rowBytes;
+}
+
+void gxtkSurface::ForgetUpload() {
+  auto it = std::find(pendingUploads.begin(), pendingUploads.end(), this);
+  if (it != pendingUploads.end()) pendingUploads.erase(it);
 }

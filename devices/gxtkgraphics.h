@@ -19,6 +19,13 @@
 // the file again for a rebuild (or for WritePixels2, after which it keeps
 // them: the file no longer matches); a created surface keeps its pixels.
 //
+// Uploads are spread over frames: a surface made while a context exists
+// gets its texture at once but fills it with at most GXTK_UPLOAD_SLICE_BYTES
+// of rows; every BeginRender then fills pending textures with that much
+// more, oldest first, so a large image never stalls one loading step. A
+// surface drawn (or bound) before it is full is filled at once. Rows go
+// bottom first, and a loaded surface shrinks its pixel block as they go.
+//
 // Ownership: the device and the surfaces are collected objects. The device
 // keeps a plain pointer to the surface of the pending batch; the batch is
 // always flushed by EndRender, and the collector runs only between host
@@ -46,6 +53,9 @@ class gxtkSurface;
 const int GXTK_MAX_VERTICES = 1024;                        // vertices per batch
 const int GXTK_MAX_QUADS = GXTK_MAX_VERTICES / 4;           // 256 quads per batch
 const int GXTK_QUAD_INDICES = GXTK_MAX_QUADS * 6;           // 1536 entries
+// Texture bytes uploaded at load and per frame (at least one row): about a
+// millisecond of the software driver's copying.
+const int GXTK_UPLOAD_SLICE_BYTES = 1 << 20;
 
 // Primitive types of a batch; any n >= 5 is a fan of n vertices (one polygon).
 enum {
@@ -206,6 +216,9 @@ class gxtkSurface : public Object {
   float uscale;         // 1 / allocated texture width
   float vscale;         // 1 / allocated texture height
   String path;          // file the pixels are read from again; "" keeps them
+  int uploadedRows;     // rows in the texture, counted from the bottom; below
+                        //   height while the upload is spread over frames (a
+                        //   file's surface then keeps only the rows above)
 
   gxtkSurface();
   ~gxtkSurface() override;
@@ -223,9 +236,20 @@ class gxtkSurface : public Object {
   // its texture when that is current; other formats are left alone.
   void SetSubData(int x, int y, int w, int h, const uint32_t* pixels, int pitch);
   // Makes the texture current, creating and uploading it when this
-  // context has none yet. Does nothing before the first window.
+  // context has none yet, and finishing an upload spread over frames.
+  // Does nothing before the first window.
   void Bind();
+  // Like Bind, but uploads only the first GXTK_UPLOAD_SLICE_BYTES and
+  // leaves the rest to UploadPending. Used when a surface is made.
+  void BindAhead();
+  // Uploads up to `bytes` (at least one row) of the pending textures of
+  // the current context, oldest first. Called by BeginRender.
+  static void UploadPending(long long bytes);
 
  private:
-  bool Reload();  // reads `path` into data again; false when it cannot
+  bool Reload();         // reads `path` into data again; false when it cannot
+  bool BindTexture();    // binds this context's texture, made when missing; false: no context
+  void MakeTexture();    // a new texture of this context, bound, nothing uploaded
+  long long Upload(long long bytes);  // next rows of data, bound; the bytes sent
+  void ForgetUpload();   // off the pending list
 };

@@ -16,21 +16,26 @@
 # by the same offsets from its first frame.
 #
 # Per phase and program: frames (swaps), gaps over 20 ms and over 33 ms
-# between swaps, and the longest gap. Then the peak resident set (VmHWM)
-# of the game at the end of the session, of the bare loop, and of the empty
-# LOVE game. A figure, never a pass or fail.
+# between swaps, and the longest gap; then, from the CPU probe preloaded
+# into both (cpu_shim.cpp), frames whose main thread spent over 16 ms of
+# its own CPU time and the most one frame spent. Wall-clock gaps swell on a
+# busy machine; the CPU figures barely move, so a loading step's own cost
+# shows even there. Then the peak resident set (VmHWM) of the game at the
+# end of the session, of the bare loop, and of the empty LOVE game. A
+# figure, never a pass or fail.
 #
 # Environment: PLAY_S (30), LOAD_S (4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bin=$build/bin
-for program in huddlewick bench_bare_loop; do
-  if [ ! -x "$bin/$program" ]; then
-    echo "missing $bin/$program: build it with cmake --build $build --target $program" >&2
+for program in huddlewick bench_bare_loop libbench_cpu_shim.so; do
+  if [ ! -e "$bin/$program" ]; then
+    echo "missing $bin/$program: build it with cmake --build $build --target ${program%.so}" >&2
     exit 1
   fi
 done
+shim=$bin/libbench_cpu_shim.so
 for tool in love xdotool Xvfb; do
   command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
@@ -65,7 +70,8 @@ key() {  # key NAME [hold seconds]: held long enough for a 60 Hz update to see i
 # --- The game -----------------------------------------------------------
 # Its own working folder: the session's save file stays out of the tree.
 mkdir "$work/game"
-(cd "$work/game" && HUDDLEWICK_SWAP_LOG="$work/game.log" exec "$bin/huddlewick" >/dev/null 2>&1) &
+(cd "$work/game" && HUDDLEWICK_SWAP_LOG="$work/game.log" BENCH_CPU_LOG="$work/game.cpu" \
+  LD_PRELOAD="$shim" exec "$bin/huddlewick" >/dev/null 2>&1) &
 game_pid=$!
 mark loading
 window=$(xdotool search --sync --onlyvisible --pid "$game_pid" | head -n1)
@@ -107,7 +113,8 @@ game_pid=
 read -r _ t0 < "$work/marks"
 read -r _ t1 < <(tail -n1 "$work/marks")
 session=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }')
-HUDDLEWICK_SWAP_LOG="$work/bare.log" "$bin/bench_bare_loop" "$session" &
+HUDDLEWICK_SWAP_LOG="$work/bare.log" BENCH_CPU_LOG="$work/bare.cpu" LD_PRELOAD="$shim" \
+  "$bin/bench_bare_loop" "$session" &
 bare_pid=$!
 bare_hwm=?
 while kill -0 $bare_pid 2>/dev/null; do bare_hwm=$(hwm $bare_pid); sleep 0.5; done
@@ -123,18 +130,20 @@ done
 wait $love_pid || true
 
 # --- Figures ---------------------------------------------------------------
-# report LOG: one line per phase; the phases are the marks' offsets from
-# the first mark, laid on the log's own first swap for the bare loop.
+# report WHO OWN LOG CPULOG: one line per phase; the phases are the marks'
+# offsets from the first mark, laid on the log's own first swap for the
+# bare loop. Line i of both logs belongs to swap i.
 report() {
   awk -v who="$1" -v own="$2" '
-    BEGIN { n = 0; m = 0 }
-    FNR == NR { name[n] = $1; at[n] = $2; n++; next }
-    { t[m++] = $1 }
+    BEGIN { n = 0; m = 0; k = 0 }
+    FILENAME == ARGV[1] { name[n] = $1; at[n] = $2; n++; next }
+    FILENAME == ARGV[2] { t[m++] = $1; next }
+    { c[k++] = $1 }
     END {
       shift = own ? 0 : t[0] - at[0]
       for (p = 0; p < n - 1; p++) {
         a = at[p] + shift; b = at[p + 1] + shift
-        frames = 0; over20 = 0; over33 = 0; longest = 0
+        frames = 0; over20 = 0; over33 = 0; longest = 0; cpu16 = 0; cpumax = 0
         for (i = 1; i < m; i++) {
           if (t[i] < a || t[i] >= b) continue
           frames++
@@ -142,14 +151,21 @@ report() {
           if (gap > 20) over20++
           if (gap > 33) over33++
           if (gap > longest) longest = gap
+          if (i < k) {
+            cpu = (c[i] - c[i - 1]) * 1000
+            if (cpu > 16) cpu16++
+            if (cpu > cpumax) cpumax = cpu
+          }
         }
-        printf "%-10s %-12s %7d %8d %8d %10.1f\n", who, name[p], frames, over20, over33, longest
+        printf "%-10s %-12s %7d %8d %8d %10.1f %8d %10.1f\n", who, name[p], frames, over20, over33,
+               longest, cpu16, cpumax
       }
-    }' "$work/marks" "$3"
+    }' "$work/marks" "$3" "$4"
 }
-printf "%-10s %-12s %7s %8s %8s %10s\n" program phase frames ">20ms" ">33ms" "longest ms"
-report game 1 "$work/game.log"
-report bare 0 "$work/bare.log"
+printf "%-10s %-12s %7s %8s %8s %10s %8s %10s\n" program phase frames ">20ms" ">33ms" "longest ms" \
+  "cpu>16ms" "cpu max ms"
+report game 1 "$work/game.log" "$work/game.cpu"
+report bare 0 "$work/bare.log" "$work/bare.cpu"
 echo
 printf "peak RSS (VmHWM): game %s MB, bare GLFW loop %s MB, empty LOVE game %s MB" \
   "$game_hwm" "$bare_hwm" "$love_hwm"

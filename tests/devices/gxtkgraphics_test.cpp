@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -542,3 +543,129 @@ TEST_F(Device, LoadedSurfacesReadTheirFileAgain) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Uploads spread over frames
+// ---------------------------------------------------------------------------
+
+// A 256 x 2048 RGBA image, two upload slices: red above row 1024, blue from
+// it. Drawn at y = -900, row 1000 shows at y 100 and row 1050 at y 150.
+class SpreadUpload : public Device {
+ protected:
+  static constexpr int kW2 = 256;
+  static constexpr int kH2 = 2 * GXTK_UPLOAD_SLICE_BYTES / (kW2 * 4);
+  static_assert(kH2 == 2048, "two slices of 1024 rows");
+
+  gxtkSurface* LoadTall() {
+    static const std::string path = [] {
+      std::vector<unsigned char> px;
+      px.reserve(static_cast<size_t>(kW2) * kH2 * 4);
+      for (int y = 0; y < kH2; ++y) {
+        for (int x = 0; x < kW2; ++x) {
+          if (y < kH2 / 2) {
+            px.insert(px.end(), {255, 0, 0, 255});
+          } else {
+            px.insert(px.end(), {0, 0, 255, 255});
+          }
+        }
+      }
+      return WritePng("tall.png", kW2, kH2, 4, px);
+    }();
+    return g->LoadSurface(path.c_str());
+  }
+  // Both halves on screen, as drawn now.
+  void ExpectBothHalves(gxtkSurface* s) {
+    g->DrawSurface(s, 0, -900);
+    EXPECT_EQ(Pixel(10, 100), Argb(255, 0, 0));
+    EXPECT_EQ(Pixel(10, 150), Argb(0, 0, 255));
+  }
+  // Ends the frame and begins the next, which uploads one slice.
+  void NextFrame() {
+    g->EndRender();
+    g->BeginRender();
+    g->Cls(0, 0, 0);
+  }
+};
+
+TEST_F(SpreadUpload, FirstSliceAtLoadTheRestAtTheNextFrame) {
+  gxtkSurface* s = LoadTall();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->seq, glfwGraphicsSeq);  // the texture exists at once
+  EXPECT_EQ(s->uploadedRows, kH2 / 2);
+  EXPECT_NE(s->data, nullptr) << "kept until the upload is done";
+  NextFrame();
+  EXPECT_EQ(s->uploadedRows, kH2);
+  EXPECT_EQ(s->data, nullptr);
+  ExpectBothHalves(s);
+}
+
+// Several pending surfaces share one slice per frame, oldest first.
+TEST_F(SpreadUpload, PendingSurfacesTakeTurnsOldestFirst) {
+  gxtkSurface* first = LoadTall();
+  gxtkSurface* second = LoadTall();
+  NextFrame();
+  EXPECT_EQ(first->uploadedRows, kH2);
+  EXPECT_EQ(second->uploadedRows, kH2 / 2);
+  NextFrame();
+  EXPECT_EQ(second->uploadedRows, kH2);
+  ExpectBothHalves(second);
+}
+
+TEST_F(SpreadUpload, DrawnBeforeItsUploadIsDoneIsFilledAtOnce) {
+  gxtkSurface* s = LoadTall();
+  ExpectBothHalves(s);
+  EXPECT_EQ(s->uploadedRows, kH2);
+  EXPECT_EQ(s->data, nullptr);
+}
+
+// A discarded surface, or one whose context is gone, leaves the list: the
+// next frame neither reads its freed pixels (the sanitized build would
+// say) nor uploads into another context's texture.
+TEST_F(SpreadUpload, DiscardedOrStaleSurfacesLeaveTheList) {
+  gxtkSurface* discarded = LoadTall();
+  gxtkSurface* stale = LoadTall();
+  discarded->Discard();
+  int oldSeq = glfwGraphicsSeq;
+  g->EndRender();
+  Host()->SetDeviceWindow(kW, kH, BB_WINDOW_DECORATED);  // a new GL context
+  g->BeginRender();
+  g->Cls(0, 0, 0);
+  EXPECT_EQ(stale->seq, oldSeq);
+  EXPECT_EQ(stale->uploadedRows, kH2 / 2);
+  ExpectBothHalves(stale);  // rebuilt in this context from the pixels it kept
+  EXPECT_EQ(stale->seq, glfwGraphicsSeq);
+  EXPECT_EQ(discarded->data, nullptr);
+}
+
+// Pixels written into the rows a loaded surface already let go of: it reads
+// its file again first (the sanitized build catches a write past the
+// shrunk block), and the texture gets both the file and the write.
+TEST_F(SpreadUpload, WrittenWhilePendingReadsItsFileAgain) {
+  gxtkSurface* s = LoadTall();
+  Array<int> green(4);
+  for (int i = 0; i < 4; ++i) green[i] = static_cast<int>(0xff00ff00u);
+  g->WritePixels2(s, green, 0, kH2 / 2, 2, 2, 0, 2);  // the first row past the kept ones
+  NextFrame();
+  EXPECT_EQ(s->uploadedRows, kH2);
+  ExpectBothHalves(s);
+  EXPECT_EQ(Pixel(1, 125), Argb(0, 255, 0));  // row kH2 / 2 + 1, drawn at y = -900
+  EXPECT_EQ(Pixel(10, 125), Argb(0, 0, 255));
+}
+
+// The collector's roots while SurfaceCollectedWhilePending runs.
+gc_ref<gxtkGraphics> g_device;
+void Roots() { gc_mark_q(g_device.get()); }
+BB_MODULE(gxtkgraphics_test, BB_LAYER_GAME, nullptr, Roots);
+
+// A pending surface the collector destroys leaves the list with it: the
+// next frame must not upload through its freed record.
+TEST_F(SpreadUpload, SurfaceCollectedWhilePending) {
+  g_device = g.get();
+  LoadTall();  // held by nothing
+  gc_collect_all();
+  gc_collect_all();
+  gc_flush_free(INT_MAX);
+  NextFrame();
+  ExpectBothHalves(LoadTall());
+  g_device = nullptr;
+}
