@@ -3,6 +3,8 @@
 #include "framework/graphics.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "framework/app.h"
 #include "host/data.h"
@@ -31,10 +33,14 @@ void Roots() {
 // Cosine and sine of an angle in degrees, computed in double precision
 // and kept as floats. Every rotated image needs both, so they share one
 // argument reduction and two short polynomials (the classic kernels, good
-// to about an ulp of a double, far below the float result's rounding).
-// Angles beyond +-5.7 million degrees, infinities and NaN go to the C
-// library.
-void RotationOf(float degrees, float* c, float* s) {
+// to about an ulp of a double, far below the float result's rounding),
+// evaluated side by side in the two lanes of a vector. The quadrant picks
+// and signs the results without a branch: image angles are arbitrary, so
+// a branch on the quadrant is mispredicted most of the time. Angles beyond
+// +-5.7 million degrees, infinities and NaN go to the C library.
+typedef double SinCos __attribute__((vector_size(16)));  // lane 0 sine, lane 1 cosine
+
+__attribute__((always_inline)) inline void RotationOf(float degrees, float* c, float* s) {
   double x = static_cast<double>(degrees) * static_cast<double>(bb_graphics_D2R);
   if (!(std::fabs(x) < 1.0e5)) {
     *c = static_cast<float>(std::cos(x));
@@ -54,25 +60,33 @@ void RotationOf(float degrees, float* c, float* s) {
   const double kRound = 6755399441055744.0;           // 1.5 * 2^52: rounds to an integer
   double k = (x * kTwoOverPi + kRound) - kRound;
   double r = (x - k * kPio2Hi) - k * kPio2Lo;
-  // The polynomials in z are evaluated in pairs of terms (shorter chains
-  // of dependent operations than Horner's rule).
+  // The polynomials in z, in pairs of terms (shorter chains of dependent
+  // operations than Horner's rule).
   double z = r * r;
   double z2 = z * z;
   double z4 = z2 * z2;
-  double sinP = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
-                z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
-                z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
-  double cosP = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
-                z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
-                z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
-  double sinR = r + r * z * sinP;
-  double cosR = 1.0 - (0.5 * z - z2 * cosP);
-  switch (static_cast<int>(k) & 3) {  // the quadrant
-    case 0: *s = static_cast<float>(sinR);  *c = static_cast<float>(cosR);  break;
-    case 1: *s = static_cast<float>(cosR);  *c = static_cast<float>(-sinR); break;
-    case 2: *s = static_cast<float>(-sinR); *c = static_cast<float>(-cosR); break;
-    default: *s = static_cast<float>(-cosR); *c = static_cast<float>(sinR); break;
-  }
+  const SinCos p0 = {-1.66666666666666324348e-01, 4.16666666666666019037e-02};
+  const SinCos p1 = {8.33333333332248946124e-03, -1.38888888888741095749e-03};
+  const SinCos p2 = {-1.98412698298579493134e-04, 2.48015872894767294178e-05};
+  const SinCos p3 = {2.75573137070700676789e-06, -2.75573143513906633035e-07};
+  const SinCos p4 = {-2.50507602534068634195e-08, 2.08757232129817482790e-09};
+  const SinCos p5 = {1.58969099521155010221e-10, -1.13596475577881948265e-11};
+  SinCos p = (p0 + z * p1) + z2 * (p2 + z * p3) + z4 * (p4 + z * p5);
+  double both[2] = {r + r * z * p[0], 1.0 - (0.5 * z - z2 * p[1])};  // sin r, cos r
+  // Quadrant q: sin x = (sin r, cos r, -sin r, -cos r)[q], and
+  // cos x = (cos r, -sin r, -cos r, sin r)[q].
+  int q = static_cast<int>(k);
+  double sx = both[q & 1];
+  double cx = both[(q + 1) & 1];
+  uint64_t sBits, cBits;
+  memcpy(&sBits, &sx, sizeof sx);
+  memcpy(&cBits, &cx, sizeof cx);
+  sBits ^= static_cast<uint64_t>(q & 2) << 62;        // the sign bit
+  cBits ^= static_cast<uint64_t>((q + 1) & 2) << 62;
+  memcpy(&sx, &sBits, sizeof sx);
+  memcpy(&cx, &cBits, sizeof cx);
+  *s = static_cast<float>(sx);
+  *c = static_cast<float>(cx);
 }
 
 // The matrix operations' common steps, inline so that the image drawing
@@ -85,7 +99,7 @@ inline void StoreMatrix(c_GraphicsContext* c, float ix, float iy, float jx, floa
   c->m_jy = jy;
   c->m_tx = tx;
   c->m_ty = ty;
-  c->m_tformed = (ix != 1) | (iy != 0) | (jx != 0) | (jy != 1) | (tx != 0) | (ty != 0);
+  c->m_tformed = !gxtkIsIdentity(ix, iy, jx, jy, tx, ty);
   c->m_matDirty = 1;
 }
 
@@ -454,13 +468,15 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   c_GraphicsContext* c = bb_graphics_context;
 
   // Push, Translate(x, y), Rotate(rotation), Scale(scaleX, scaleY),
-  // Translate(-handle), draw, Pop, done without the stack and in one step:
-  // the products and sums are those of bb_graphics_Transform in the same
-  // order, leaving out only the terms that multiply by 0 or 1 (exact), so
-  // the device gets the same matrix and the context ends as it began.
-  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy, e0 = c->m_tx, f0 = c->m_ty;
-  float e = x * a + y * cx + e0;
-  float g = x * b + y * d + f0;
+  // Translate(-handle), validate, draw, Pop, done without the stack and in
+  // one step: the products and sums are those of bb_graphics_Transform in
+  // the same order, leaving out only the terms that multiply by 0 or 1
+  // (exact), so the device gets the same matrix. The context's matrix is
+  // left as it is, which is what the pop would restore; only the device
+  // now holds another one.
+  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy;
+  float e = x * a + y * cx + c->m_tx;
+  float g = x * b + y * d + c->m_ty;
   float cs, sn;
   RotationOf(rotation, &cs, &sn);
   float ix = scaleX * (cs * a + -sn * cx);
@@ -469,11 +485,9 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   float jy = scaleY * (sn * b + cs * d);
   float hx = -image->m_tx;
   float hy = -image->m_ty;
-  StoreMatrix(c, ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
-  c->p_Validate();
+  bb_graphics_renderDevice->SetMatrix(ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
   DrawFrame(image, f, 0, 0);  // the handle is in the matrix
-
-  StoreMatrix(c, a, b, cx, d, e0, f0);  // dirty: the device still has the image's matrix
+  c->m_matDirty = 1;          // the device does not have the context's matrix
   return 0;
 }
 

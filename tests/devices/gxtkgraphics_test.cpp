@@ -99,7 +99,7 @@ TEST(DeviceColour, PacksPremultipliedTruncatedChannels) {
   for (const Case& c : cases) {
     g->SetColor(c.r, c.g, c.b);
     g->SetAlpha(c.a);
-    EXPECT_EQ(g->color, c.packed) << c.r << "," << c.g << "," << c.b << " a=" << c.a;
+    EXPECT_EQ(g->PackedColor(), c.packed) << c.r << "," << c.g << "," << c.b << " a=" << c.a;
   }
 }
 
