@@ -3,8 +3,6 @@
 #include "framework/graphics.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "framework/app.h"
 #include "host/data.h"
@@ -34,11 +32,14 @@ void Roots() {
 // and kept as floats. Every rotated image needs both, so they share one
 // argument reduction and two short polynomials (the classic kernels, good
 // to about an ulp of a double, far below the float result's rounding),
-// evaluated side by side in the two lanes of a vector. The quadrant picks
-// and signs the results without a branch: image angles are arbitrary, so
-// a branch on the quadrant is mispredicted most of the time. Angles beyond
-// +-5.7 million degrees, infinities and NaN go to the C library.
-typedef double SinCos __attribute__((vector_size(16)));  // lane 0 sine, lane 1 cosine
+// evaluated side by side in the two lanes of a vector. The quadrant swaps
+// and signs the lanes without a branch and without a trip through memory:
+// image angles are arbitrary, so a branch on the quadrant is mispredicted
+// most of the time. Angles beyond +-5.7 million degrees, infinities and
+// NaN go to the C library.
+typedef double SinCos __attribute__((vector_size(16)));      // lane 0 sine, lane 1 cosine
+typedef unsigned long long SinCosBits __attribute__((vector_size(16)));
+typedef float SinCosFloats __attribute__((vector_size(8)));
 
 __attribute__((always_inline)) inline void RotationOf(float degrees, float* c, float* s) {
   double x = static_cast<double>(degrees) * static_cast<double>(bb_graphics_D2R);
@@ -72,21 +73,22 @@ __attribute__((always_inline)) inline void RotationOf(float degrees, float* c, f
   const SinCos p4 = {-2.50507602534068634195e-08, 2.08757232129817482790e-09};
   const SinCos p5 = {1.58969099521155010221e-10, -1.13596475577881948265e-11};
   SinCos p = (p0 + z * p1) + z2 * (p2 + z * p3) + z4 * (p4 + z * p5);
-  double both[2] = {r + r * z * p[0], 1.0 - (0.5 * z - z2 * p[1])};  // sin r, cos r
-  // Quadrant q: sin x = (sin r, cos r, -sin r, -cos r)[q], and
-  // cos x = (cos r, -sin r, -cos r, sin r)[q].
-  int q = static_cast<int>(k);
-  double sx = both[q & 1];
-  double cx = both[(q + 1) & 1];
-  uint64_t sBits, cBits;
-  memcpy(&sBits, &sx, sizeof sx);
-  memcpy(&cBits, &cx, sizeof cx);
-  sBits ^= static_cast<uint64_t>(q & 2) << 62;        // the sign bit
-  cBits ^= static_cast<uint64_t>((q + 1) & 2) << 62;
-  memcpy(&sx, &sBits, sizeof sx);
-  memcpy(&cx, &cBits, sizeof cx);
-  *s = static_cast<float>(sx);
-  *c = static_cast<float>(cx);
+  // sin r = r + (r z) p[0] and cos r = 1 - (z/2 - z2 p[1]), in lanes:
+  // 1 - (a - b) is exactly 1 + (b - a), and t[0] - 0 is exactly t[0].
+  SinCos t = SinCos{r * z, z2} * p;
+  SinCos both = SinCos{r, 1.0} + (t - SinCos{0.0, 0.5 * z});
+  // Quadrant q: sin x = (sin r, cos r, -sin r, -cos r)[q] and
+  // cos x = (cos r, -sin r, -cos r, sin r)[q]: odd quadrants swap the
+  // lanes, then each lane's sign bit flips by its own rule.
+  unsigned long long q = static_cast<unsigned long long>(static_cast<long long>(k));
+  SinCosBits kept = reinterpret_cast<SinCosBits>(both);
+  SinCosBits swapped = __builtin_shufflevector(kept, kept, 1, 0);
+  SinCosBits odd = -SinCosBits{q & 1, q & 1};  // all ones in odd quadrants
+  SinCosBits bits = (swapped & odd) | (kept & ~odd);
+  bits ^= SinCosBits{q & 2, (q + 1) & 2} << 62;
+  SinCosFloats f = __builtin_convertvector(reinterpret_cast<SinCos>(bits), SinCosFloats);
+  *s = f[0];
+  *c = f[1];
 }
 
 // The matrix operations' common steps, inline so that the image drawing
