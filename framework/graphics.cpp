@@ -445,11 +445,13 @@ int bb_graphics_DrawPoly2(Array<float> verts, c_Image* image, int frame) {
 
 namespace {
 
-// One frame of the image with its top-left corner at (x, y).
-inline void DrawFrame(c_Image* image, c_Frame* f, float x, float y) {
+// One frame of the image with its top-left corner at (x, y). A full-frame
+// image has one frame covering its surface, so its frame is not looked up.
+inline void DrawFrame(c_Image* image, int frame, float x, float y) {
   if (image->m_flags & c_Image::FullFrame) {
     bb_graphics_renderDevice->DrawSurface(image->m_surface, x, y);
   } else {
+    c_Frame* f = image->m_frames[frame];
     bb_graphics_renderDevice->DrawSurface2(image->m_surface, x, y, f->m_x, f->m_y,
                                            image->m_width, image->m_height);
   }
@@ -458,15 +460,13 @@ inline void DrawFrame(c_Image* image, c_Frame* f, float x, float y) {
 }  // namespace
 
 int bb_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
-  c_Frame* f = image->m_frames[frame];
   bb_graphics_context->p_Validate();
-  DrawFrame(image, f, x - image->m_tx, y - image->m_ty);
+  DrawFrame(image, frame, x - image->m_tx, y - image->m_ty);
   return 0;
 }
 
 int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX,
                            float scaleY, int frame) {
-  c_Frame* f = image->m_frames[frame];
   c_GraphicsContext* c = bb_graphics_context;
 
   // Push, Translate(x, y), Rotate(rotation), Scale(scaleX, scaleY),
@@ -488,7 +488,7 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   float hx = -image->m_tx;
   float hy = -image->m_ty;
   bb_graphics_renderDevice->SetMatrix(ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
-  DrawFrame(image, f, 0, 0);  // the handle is in the matrix
+  DrawFrame(image, frame, 0, 0);  // the handle is in the matrix
   c->m_matDirty = 1;          // the device does not have the context's matrix
   return 0;
 }
