@@ -25,11 +25,6 @@ namespace {
 // Helpers
 // ---------------------------------------------------------------------------
 
-// Four colour channels side by side, so packing the colour (done for most
-// sprites, twice: colour and alpha) is a few branch-free vector operations.
-typedef float Channels __attribute__((vector_size(16)));
-typedef int ChannelInts __attribute__((vector_size(16)));
-
 // Smallest power of two that is not below n (1 for n <= 1).
 int Pow2Size(int n) {
   int size = 1;
@@ -90,7 +85,7 @@ void CurrentWindowSize(int* width, int* height) {
 // ---------------------------------------------------------------------------
 
 gxtkGraphics::gxtkGraphics()
-    : width(0), height(0), color(0), r(0), g(0), b(0), alpha(0),
+    : width(0), height(0), color(0), colorStale(false), r(0), g(0), b(0), alpha(0),
       ix(1), iy(0), jx(0), jy(1), tx(0), ty(0), tformed(false),
       primType(0), vertCount(0), primSurf(nullptr), drawCalls(0), texturing(false) {
   KeepFreedMemory();
@@ -174,17 +169,6 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface* surface, const String& pat
 // gxtkGraphics: state
 // ---------------------------------------------------------------------------
 
-// Each channel premultiplied, truncated toward zero and kept inside its
-// byte, so an out-of-range colour cannot spill into its neighbours.
-void gxtkGraphics::PackColor() {
-  const Channels zero = {}, top = {255.0f, 255.0f, 255.0f, 255.0f};
-  Channels c = Channels{r, g, b, 255.0f} * alpha;
-  c = c > zero ? c : zero;  // NaN too
-  c = c < top ? c : top;
-  ChannelInts i = __builtin_convertvector(c, ChannelInts);
-  color = static_cast<uint32_t>(i[0] | i[1] << 8 | i[2] << 16 | i[3] << 24);
-}
-
 int gxtkGraphics::Cls(float r, float g, float b) {
   vertCount = 0;  // pending vertices are dropped, never drawn
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
@@ -194,7 +178,7 @@ int gxtkGraphics::Cls(float r, float g, float b) {
 
 int gxtkGraphics::SetAlpha(float alpha) {
   this->alpha = alpha;
-  PackColor();
+  colorStale = true;
   return 0;
 }
 
@@ -202,7 +186,7 @@ int gxtkGraphics::SetColor(float r, float g, float b) {
   this->r = r;
   this->g = g;
   this->b = b;
-  PackColor();
+  colorStale = true;
   return 0;
 }
 
@@ -234,7 +218,7 @@ int gxtkGraphics::SetMatrix(float ix, float iy, float jx, float jy, float tx, fl
   this->jy = jy;
   this->tx = tx;
   this->ty = ty;
-  tformed = ix != 1 || iy != 0 || jx != 0 || jy != 1 || tx != 0 || ty != 0;
+  tformed = !gxtkIsIdentity(ix, iy, jx, jy, tx, ty);
   return 0;
 }
 
@@ -298,16 +282,17 @@ void gxtkGraphics::Flush() {
 
 int gxtkGraphics::DrawPoint(float x, float y) {
   gxtkVertex* v = Begin(GXTK_POINTS, 1, nullptr);
-  Emit(v, x, y);
+  Emit(v, x, y, PackedColor());
   v->x += 0.5f;  // the centre of the pixel
   v->y += 0.5f;
   return 0;
 }
 
 int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
+  const uint32_t c = PackedColor();
   gxtkVertex* v = Begin(GXTK_LINES, 2, nullptr);
-  Emit(&v[0], x1, y1);
-  Emit(&v[1], x2, y2);
+  Emit(&v[0], x1, y1, c);
+  Emit(&v[1], x2, y2, c);
   for (int i = 0; i < 2; ++i) {
     v[i].x += 0.5f;
     v[i].y += 0.5f;
@@ -339,10 +324,11 @@ int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
     segs = static_cast<int>(size) & ~3;
   }
 
+  const uint32_t c = PackedColor();
   gxtkVertex* v = Begin(segs, segs, nullptr);
   for (int i = 0; i < segs; ++i) {
     float theta = static_cast<float>(i) * 6.2831854820251465f / static_cast<float>(segs);
-    Emit(&v[i], cx + std::cos(theta) * xr, cy - std::sin(theta) * yr);
+    Emit(&v[i], cx + std::cos(theta) * xr, cy - std::sin(theta) * yr, c);
   }
   return 0;
 }
@@ -351,8 +337,9 @@ int gxtkGraphics::DrawPoly(Array<float> verts) {
   int n = verts.Length() / 2;
   if (n < 1 || n > GXTK_MAX_VERTICES) return 0;
   const float* p = verts.Data();
+  const uint32_t c = PackedColor();
   gxtkVertex* v = Begin(n, n, nullptr);
-  for (int i = 0; i < n; ++i) Emit(&v[i], p[i * 2], p[i * 2 + 1]);
+  for (int i = 0; i < n; ++i) Emit(&v[i], p[i * 2], p[i * 2 + 1], c);
   return 0;
 }
 
@@ -360,10 +347,11 @@ int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface* surface, int srcx, 
   int n = verts.Length() / 4;
   if (n < 1 || n > GXTK_MAX_VERTICES) return 0;
   const float* p = verts.Data();
+  const uint32_t c = PackedColor();
   gxtkVertex* v = Begin(n, n, surface);
   for (int i = 0; i < n; ++i) {
     const float* q = &p[i * 4];
-    Emit(&v[i], q[0], q[1]);
+    Emit(&v[i], q[0], q[1], c);
     v[i].u = (q[2] + srcx) * surface->uscale;
     v[i].v = (q[3] + srcy) * surface->vscale;
   }
@@ -375,9 +363,7 @@ int gxtkGraphics::DrawSurface(gxtkSurface* surface, float x, float y) {
   float h = static_cast<float>(surface->height);
   float u1 = w * surface->uscale;
   float v1 = h * surface->vscale;
-  gxtkVertex* v = Begin(GXTK_QUADS, 4, surface);
-  EmitQuad(v, x, y, x + w, y + h);
-  QuadUV(v, 0, 0, u1, v1);
+  EmitTexturedQuad(Begin(GXTK_QUADS, 4, surface), x, y, x + w, y + h, 0, 0, u1, v1);
   return 0;
 }
 
@@ -389,9 +375,7 @@ int gxtkGraphics::DrawSurface2(gxtkSurface* surface, float x, float y, int srcx,
   float u1 = (srcx + srcw) * surface->uscale;
   float v0 = srcy * surface->vscale;
   float v1 = (srcy + srch) * surface->vscale;
-  gxtkVertex* v = Begin(GXTK_QUADS, 4, surface);
-  EmitQuad(v, x, y, x + w, y + h);
-  QuadUV(v, u0, v0, u1, v1);
+  EmitTexturedQuad(Begin(GXTK_QUADS, 4, surface), x, y, x + w, y + h, u0, v0, u1, v1);
   return 0;
 }
 

@@ -40,7 +40,9 @@
 // block at every draw call and would otherwise fault it in afresh each time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/object.h"
 
@@ -81,6 +83,25 @@ struct gxtkVertex {
   uint32_t color;  // premultiplied; bytes R, G, B, A in memory order
 };
 static_assert(sizeof(gxtkVertex) == 20, "the GL arrays are set up with stride 20");
+static_assert(offsetof(gxtkVertex, u) == 8 && offsetof(gxtkVertex, v) == 12,
+              "a quad corner's x, y, u, v are written as one block");
+
+// Floats side by side in one register, so that the per-sprite arithmetic
+// (corners of a quad, a matrix's entries, colour channels) runs four lanes
+// at a time.
+typedef float gxtkFloat4 __attribute__((vector_size(16)));
+typedef float gxtkFloat2 __attribute__((vector_size(8)));
+typedef int gxtkInt4 __attribute__((vector_size(16)));
+
+// True when the matrix is exactly the identity (float comparison: -0
+// counts as 0, NaN as different). Two vector comparisons instead of six
+// scalar ones, each a branch or a flag shuffle.
+inline bool gxtkIsIdentity(float ix, float iy, float jx, float jy, float tx, float ty) {
+  gxtkInt4 differs = (gxtkFloat4{ix, iy, jx, jy} != gxtkFloat4{1, 0, 0, 1}) |
+                     (gxtkFloat4{tx, ty, 0, 0} != gxtkFloat4{});
+  gxtkInt4 folded = differs | __builtin_shufflevector(differs, differs, 2, 3, 0, 1);
+  return (folded[0] | folded[1]) == 0;
+}
 
 // ---------------------------------------------------------------------------
 // gxtkGraphics
@@ -90,7 +111,10 @@ class gxtkGraphics : public Object {
  public:
   int width;                 // window size in pixels, read at construction
   int height;                //   and at every BeginRender
-  uint32_t color;            // current vertex colour, packed and premultiplied
+  uint32_t color;            // current vertex colour, packed and premultiplied;
+                             //   valid while colorStale is false
+  bool colorStale;           // colour or alpha changed since the last packing: packed
+                             //   at the next vertex, once however many changes came
   float r, g, b;             // current colour, 0..255
   float alpha;               // current alpha, 0..1
   float ix, iy, jx, jy, tx, ty;  // current matrix: (x,y) -> (x*ix + y*jx + tx, x*iy + y*jy + ty)
@@ -158,10 +182,31 @@ class gxtkGraphics : public Object {
   }
   void Flush();  // draws and empties a non-empty batch
 
+  // The current colour as vertices carry it. Most sprites change both
+  // colour and alpha, so packing waits for the first vertex after a change.
+  uint32_t PackedColor() {
+    if (colorStale) PackColor();
+    return color;
+  }
+
  private:
-  void PackColor();
-  // Maps (x, y) through the matrix and writes position and colour.
-  void Emit(gxtkVertex* v, float x, float y) const {
+  // Each channel premultiplied, truncated toward zero and kept inside its
+  // byte, so an out-of-range colour cannot spill into its neighbours. All
+  // four at once, each byte shifted into place pairwise: no branch and no
+  // trip through memory.
+  void PackColor() {
+    const gxtkFloat4 zero = {}, top = {255.0f, 255.0f, 255.0f, 255.0f};
+    gxtkFloat4 c = gxtkFloat4{r, g, b, 255.0f} * alpha;
+    c = c > zero ? c : zero;  // NaN too
+    c = c < top ? c : top;
+    gxtkInt4 i = __builtin_convertvector(c, gxtkInt4);  // 0..255 each
+    gxtkInt4 pairs = __builtin_shufflevector(i, i, 0, 2, 0, 2) |
+                     __builtin_shufflevector(i, i, 1, 3, 1, 3) << 8;  // R|G<<8, B|A<<8
+    color = static_cast<uint32_t>(pairs[0] | pairs[1] << 16);
+    colorStale = false;
+  }
+  // Maps (x, y) through the matrix and writes position and colour c.
+  void Emit(gxtkVertex* v, float x, float y, uint32_t c) const {
     if (tformed) {
       v->x = x * ix + y * jx + tx;
       v->y = x * iy + y * jy + ty;
@@ -169,34 +214,59 @@ class gxtkGraphics : public Object {
       v->x = x;
       v->y = y;
     }
-    v->color = color;
+    v->color = c;
   }
-  // The four corners (x0,y0) (x1,y0) (x1,y1) (x0,y1) of an axis-aligned box
-  // through Emit's arithmetic: one test of the matrix per quad, and each
-  // product computed once for the two corners that share it, so every
-  // corner is the same float Emit gives.
-  void EmitQuad(gxtkVertex* v, float x0, float y0, float x1, float y1) const {
+  // The corners (x0,y0) (x1,y0) (x1,y1) (x0,y1) of an axis-aligned box
+  // through the matrix, laid out as the vertices hold them: c01 = (x, y) of
+  // corners 0 and 1, c23 of corners 2 and 3. Each lane is the very float
+  // Emit gives for that corner (same products, same order of sums); the
+  // matrix is tested once per quad and applied to two corners at a time.
+  void QuadCorners(float x0, float y0, float x1, float y1, gxtkFloat4* c01,
+                   gxtkFloat4* c23) const {
     if (tformed) {
-      float ax0 = x0 * ix, ax1 = x1 * ix, ay0 = x0 * iy, ay1 = x1 * iy;  // terms in x
-      float bx0 = y0 * jx, bx1 = y1 * jx, by0 = y0 * jy, by1 = y1 * jy;  // terms in y
-      v[0].x = ax0 + bx0 + tx; v[0].y = ay0 + by0 + ty;
-      v[1].x = ax1 + bx0 + tx; v[1].y = ay1 + by0 + ty;
-      v[2].x = ax1 + bx1 + tx; v[2].y = ay1 + by1 + ty;
-      v[3].x = ax0 + bx1 + tx; v[3].y = ay0 + by1 + ty;
+      const gxtkFloat4 i = {ix, iy, ix, iy}, j = {jx, jy, jx, jy}, t = {tx, ty, tx, ty};
+      *c01 = gxtkFloat4{x0, x0, x1, x1} * i + y0 * j + t;
+      *c23 = gxtkFloat4{x1, x1, x0, x0} * i + y1 * j + t;
     } else {
-      v[0].x = x0; v[0].y = y0;
-      v[1].x = x1; v[1].y = y0;
-      v[2].x = x1; v[2].y = y1;
-      v[3].x = x0; v[3].y = y1;
+      *c01 = gxtkFloat4{x0, y0, x1, y0};
+      *c23 = gxtkFloat4{x1, y1, x0, y1};
     }
-    v[0].color = v[1].color = v[2].color = v[3].color = color;
   }
-  // Texture coordinates of a quad emitted by EmitQuad.
-  static void QuadUV(gxtkVertex* v, float u0, float v0, float u1, float v1) {
-    v[0].u = u0; v[0].v = v0;
-    v[1].u = u1; v[1].v = v0;
-    v[2].u = u1; v[2].v = v1;
-    v[3].u = u0; v[3].v = v1;
+  // An untextured quad: positions and colour (texture coordinates are left
+  // as they are).
+  void EmitQuad(gxtkVertex* v, float x0, float y0, float x1, float y1) {
+    gxtkFloat4 c01, c23;
+    QuadCorners(x0, y0, x1, y1, &c01, &c23);
+    gxtkFloat2 xy0 = __builtin_shufflevector(c01, c01, 0, 1);
+    gxtkFloat2 xy1 = __builtin_shufflevector(c01, c01, 2, 3);
+    gxtkFloat2 xy2 = __builtin_shufflevector(c23, c23, 0, 1);
+    gxtkFloat2 xy3 = __builtin_shufflevector(c23, c23, 2, 3);
+    const uint32_t c = PackedColor();  // read once: the stores below may alias it
+    memcpy(&v[0].x, &xy0, sizeof xy0);  // x, y are contiguous
+    memcpy(&v[1].x, &xy1, sizeof xy1);
+    memcpy(&v[2].x, &xy2, sizeof xy2);
+    memcpy(&v[3].x, &xy3, sizeof xy3);
+    v[0].color = v[1].color = v[2].color = v[3].color = c;
+  }
+  // A textured quad: corner k gets texture coordinate (u0,v0) (u1,v0)
+  // (u1,v1) (u0,v1). Each vertex's x, y, u, v is assembled in a register
+  // and written as one 16-byte block.
+  void EmitTexturedQuad(gxtkVertex* v, float x0, float y0, float x1, float y1, float u0,
+                        float v0, float u1, float v1) {
+    gxtkFloat4 c01, c23;
+    QuadCorners(x0, y0, x1, y1, &c01, &c23);
+    const gxtkFloat4 uv01 = {u0, v0, u1, v0};
+    const gxtkFloat4 uv23 = {u1, v1, u0, v1};
+    gxtkFloat4 xyuv0 = __builtin_shufflevector(c01, uv01, 0, 1, 4, 5);
+    gxtkFloat4 xyuv1 = __builtin_shufflevector(c01, uv01, 2, 3, 6, 7);
+    gxtkFloat4 xyuv2 = __builtin_shufflevector(c23, uv23, 0, 1, 4, 5);
+    gxtkFloat4 xyuv3 = __builtin_shufflevector(c23, uv23, 2, 3, 6, 7);
+    const uint32_t c = PackedColor();  // read once: the stores below may alias it
+    memcpy(&v[0].x, &xyuv0, sizeof xyuv0);  // x, y, u, v are contiguous
+    memcpy(&v[1].x, &xyuv1, sizeof xyuv1);
+    memcpy(&v[2].x, &xyuv2, sizeof xyuv2);
+    memcpy(&v[3].x, &xyuv3, sizeof xyuv3);
+    v[0].color = v[1].color = v[2].color = v[3].color = c;
   }
 };
 

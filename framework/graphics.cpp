@@ -31,10 +31,17 @@ void Roots() {
 // Cosine and sine of an angle in degrees, computed in double precision
 // and kept as floats. Every rotated image needs both, so they share one
 // argument reduction and two short polynomials (the classic kernels, good
-// to about an ulp of a double, far below the float result's rounding).
-// Angles beyond +-5.7 million degrees, infinities and NaN go to the C
-// library.
-void RotationOf(float degrees, float* c, float* s) {
+// to about an ulp of a double, far below the float result's rounding),
+// evaluated side by side in the two lanes of a vector. The quadrant swaps
+// and signs the lanes without a branch and without a trip through memory:
+// image angles are arbitrary, so a branch on the quadrant is mispredicted
+// most of the time. Angles beyond +-5.7 million degrees, infinities and
+// NaN go to the C library.
+typedef double SinCos __attribute__((vector_size(16)));      // lane 0 sine, lane 1 cosine
+typedef unsigned long long SinCosBits __attribute__((vector_size(16)));
+typedef float SinCosFloats __attribute__((vector_size(8)));
+
+__attribute__((always_inline)) inline void RotationOf(float degrees, float* c, float* s) {
   double x = static_cast<double>(degrees) * static_cast<double>(bb_graphics_D2R);
   if (!(std::fabs(x) < 1.0e5)) {
     *c = static_cast<float>(std::cos(x));
@@ -54,25 +61,34 @@ void RotationOf(float degrees, float* c, float* s) {
   const double kRound = 6755399441055744.0;           // 1.5 * 2^52: rounds to an integer
   double k = (x * kTwoOverPi + kRound) - kRound;
   double r = (x - k * kPio2Hi) - k * kPio2Lo;
-  // The polynomials in z are evaluated in pairs of terms (shorter chains
-  // of dependent operations than Horner's rule).
+  // The polynomials in z, in pairs of terms (shorter chains of dependent
+  // operations than Horner's rule).
   double z = r * r;
   double z2 = z * z;
   double z4 = z2 * z2;
-  double sinP = (-1.66666666666666324348e-01 + z * 8.33333333332248946124e-03) +
-                z2 * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
-                z4 * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
-  double cosP = (4.16666666666666019037e-02 + z * -1.38888888888741095749e-03) +
-                z2 * (2.48015872894767294178e-05 + z * -2.75573143513906633035e-07) +
-                z4 * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11);
-  double sinR = r + r * z * sinP;
-  double cosR = 1.0 - (0.5 * z - z2 * cosP);
-  switch (static_cast<int>(k) & 3) {  // the quadrant
-    case 0: *s = static_cast<float>(sinR);  *c = static_cast<float>(cosR);  break;
-    case 1: *s = static_cast<float>(cosR);  *c = static_cast<float>(-sinR); break;
-    case 2: *s = static_cast<float>(-sinR); *c = static_cast<float>(-cosR); break;
-    default: *s = static_cast<float>(-cosR); *c = static_cast<float>(sinR); break;
-  }
+  const SinCos p0 = {-1.66666666666666324348e-01, 4.16666666666666019037e-02};
+  const SinCos p1 = {8.33333333332248946124e-03, -1.38888888888741095749e-03};
+  const SinCos p2 = {-1.98412698298579493134e-04, 2.48015872894767294178e-05};
+  const SinCos p3 = {2.75573137070700676789e-06, -2.75573143513906633035e-07};
+  const SinCos p4 = {-2.50507602534068634195e-08, 2.08757232129817482790e-09};
+  const SinCos p5 = {1.58969099521155010221e-10, -1.13596475577881948265e-11};
+  SinCos p = (p0 + z * p1) + z2 * (p2 + z * p3) + z4 * (p4 + z * p5);
+  // sin r = r + (r z) p[0] and cos r = 1 - (z/2 - z2 p[1]), in lanes:
+  // 1 - (a - b) is exactly 1 + (b - a), and t[0] - 0 is exactly t[0].
+  SinCos t = SinCos{r * z, z2} * p;
+  SinCos both = SinCos{r, 1.0} + (t - SinCos{0.0, 0.5 * z});
+  // Quadrant q: sin x = (sin r, cos r, -sin r, -cos r)[q] and
+  // cos x = (cos r, -sin r, -cos r, sin r)[q]: odd quadrants swap the
+  // lanes, then each lane's sign bit flips by its own rule.
+  unsigned long long q = static_cast<unsigned long long>(static_cast<long long>(k));
+  SinCosBits kept = reinterpret_cast<SinCosBits>(both);
+  SinCosBits swapped = __builtin_shufflevector(kept, kept, 1, 0);
+  SinCosBits odd = -SinCosBits{q & 1, q & 1};  // all ones in odd quadrants
+  SinCosBits bits = (swapped & odd) | (kept & ~odd);
+  bits ^= SinCosBits{q & 2, (q + 1) & 2} << 62;
+  SinCosFloats f = __builtin_convertvector(reinterpret_cast<SinCos>(bits), SinCosFloats);
+  *s = f[0];
+  *c = f[1];
 }
 
 // The matrix operations' common steps, inline so that the image drawing
@@ -85,7 +101,7 @@ inline void StoreMatrix(c_GraphicsContext* c, float ix, float iy, float jx, floa
   c->m_jy = jy;
   c->m_tx = tx;
   c->m_ty = ty;
-  c->m_tformed = (ix != 1) | (iy != 0) | (jx != 0) | (jy != 1) | (tx != 0) | (ty != 0);
+  c->m_tformed = !gxtkIsIdentity(ix, iy, jx, jy, tx, ty);
   c->m_matDirty = 1;
 }
 
@@ -429,11 +445,13 @@ int bb_graphics_DrawPoly2(Array<float> verts, c_Image* image, int frame) {
 
 namespace {
 
-// One frame of the image with its top-left corner at (x, y).
-inline void DrawFrame(c_Image* image, c_Frame* f, float x, float y) {
+// One frame of the image with its top-left corner at (x, y). A full-frame
+// image has one frame covering its surface, so its frame is not looked up.
+inline void DrawFrame(c_Image* image, int frame, float x, float y) {
   if (image->m_flags & c_Image::FullFrame) {
     bb_graphics_renderDevice->DrawSurface(image->m_surface, x, y);
   } else {
+    c_Frame* f = image->m_frames[frame];
     bb_graphics_renderDevice->DrawSurface2(image->m_surface, x, y, f->m_x, f->m_y,
                                            image->m_width, image->m_height);
   }
@@ -442,25 +460,25 @@ inline void DrawFrame(c_Image* image, c_Frame* f, float x, float y) {
 }  // namespace
 
 int bb_graphics_DrawImage(c_Image* image, float x, float y, int frame) {
-  c_Frame* f = image->m_frames[frame];
   bb_graphics_context->p_Validate();
-  DrawFrame(image, f, x - image->m_tx, y - image->m_ty);
+  DrawFrame(image, frame, x - image->m_tx, y - image->m_ty);
   return 0;
 }
 
 int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, float scaleX,
                            float scaleY, int frame) {
-  c_Frame* f = image->m_frames[frame];
   c_GraphicsContext* c = bb_graphics_context;
 
   // Push, Translate(x, y), Rotate(rotation), Scale(scaleX, scaleY),
-  // Translate(-handle), draw, Pop, done without the stack and in one step:
-  // the products and sums are those of bb_graphics_Transform in the same
-  // order, leaving out only the terms that multiply by 0 or 1 (exact), so
-  // the device gets the same matrix and the context ends as it began.
-  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy, e0 = c->m_tx, f0 = c->m_ty;
-  float e = x * a + y * cx + e0;
-  float g = x * b + y * d + f0;
+  // Translate(-handle), validate, draw, Pop, done without the stack and in
+  // one step: the products and sums are those of bb_graphics_Transform in
+  // the same order, leaving out only the terms that multiply by 0 or 1
+  // (exact), so the device gets the same matrix. The context's matrix is
+  // left as it is, which is what the pop would restore; only the device
+  // now holds another one.
+  float a = c->m_ix, b = c->m_iy, cx = c->m_jx, d = c->m_jy;
+  float e = x * a + y * cx + c->m_tx;
+  float g = x * b + y * d + c->m_ty;
   float cs, sn;
   RotationOf(rotation, &cs, &sn);
   float ix = scaleX * (cs * a + -sn * cx);
@@ -469,11 +487,9 @@ int bb_graphics_DrawImage2(c_Image* image, float x, float y, float rotation, flo
   float jy = scaleY * (sn * b + cs * d);
   float hx = -image->m_tx;
   float hy = -image->m_ty;
-  StoreMatrix(c, ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
-  c->p_Validate();
-  DrawFrame(image, f, 0, 0);  // the handle is in the matrix
-
-  StoreMatrix(c, a, b, cx, d, e0, f0);  // dirty: the device still has the image's matrix
+  bb_graphics_renderDevice->SetMatrix(ix, iy, jx, jy, hx * ix + hy * jx + e, hx * iy + hy * jy + g);
+  DrawFrame(image, frame, 0, 0);  // the handle is in the matrix
+  c->m_matDirty = 1;          // the device does not have the context's matrix
   return 0;
 }
 

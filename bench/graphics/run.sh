@@ -19,7 +19,9 @@
 # or matrix): the driver's own cost for the batches, a bound on what any
 # caller of this device can reach.
 # Goal: our main CPU/frame at most 75% of SDL2's at 5000 and 20000 sprites
-# (LOVE's ratio is printed beside it).
+# (LOVE's ratio is printed beside it). On a busy machine, where these times
+# wander, bench/graphics/instructions.sh counts the per-sprite work of two
+# builds exactly.
 #
 # Environment: BENCH_SIZES ("1000 5000 20000"), BENCH_REPEAT (3),
 # BENCH_WARMUP (60), BENCH_FRAMES (600).

@@ -100,7 +100,45 @@ TEST(DeviceColour, PacksPremultipliedTruncatedChannels) {
   for (const Case& c : cases) {
     g->SetColor(c.r, c.g, c.b);
     g->SetAlpha(c.a);
-    EXPECT_EQ(g->color, c.packed) << c.r << "," << c.g << "," << c.b << " a=" << c.a;
+    EXPECT_EQ(g->PackedColor(), c.packed) << c.r << "," << c.g << "," << c.b << " a=" << c.a;
+  }
+}
+
+// Colour and alpha are packed at the first vertex after a change: every
+// primitive must still carry the colour in force when it was drawn, across
+// changes of one channel, of alpha alone, and draws with no change at all.
+TEST_F(Device, EachPrimitiveCarriesTheColourInForce) {
+  gxtkSurface* image = g->LoadSurface(SolidPng("tint.png", 4, 4, 255, 255, 255, 255).c_str());
+  enum Draw { RECT, IMAGE, FRAME, POINT, LINE, POLY };
+  struct Step {
+    float r, g, b;  // negative: colour left alone
+    float a;        // negative: alpha left alone
+    Draw draw;
+    int vertices;
+    uint32_t packed;
+  } steps[] = {
+      {255, 0, 0, 1, RECT, 4, 0xff0000ff},
+      {-1, 0, 0, 0.5f, IMAGE, 4, 0x7f00007f},  // alpha alone
+      {-1, 0, 0, -1, FRAME, 4, 0x7f00007f},    // nothing changed
+      {0, 255, 0, -1, POINT, 1, 0x7f007f00},   // colour alone
+      {10, 20, 30, 0.25f, LINE, 2, 0x3f070502},
+      {40, 80, 120, -1, POLY, 5, 0x3f1e140a},
+  };
+  for (const Step& s : steps) {
+    if (s.r >= 0) g->SetColor(s.r, s.g, s.b);
+    if (s.a >= 0) g->SetAlpha(s.a);
+    switch (s.draw) {
+      case RECT: g->DrawRect(1, 1, 2, 2); break;
+      case IMAGE: g->DrawSurface(image, 5, 5); break;
+      case FRAME: g->DrawSurface2(image, 9, 9, 1, 1, 2, 2); break;
+      case POINT: g->DrawPoint(3, 3); break;
+      case LINE: g->DrawLine(0, 0, 8, 8); break;
+      case POLY: g->DrawPoly(Array<float>{0, 0, 4, 0, 6, 3, 2, 6, -1, 3}); break;
+    }
+    ASSERT_GE(g->vertCount, s.vertices);
+    for (int k = g->vertCount - s.vertices; k < g->vertCount; ++k) {
+      EXPECT_EQ(g->vertices[k].color, s.packed) << "step " << &s - steps << ", vertex " << k;
+    }
   }
 }
 

@@ -190,7 +190,7 @@ TEST_F(Graphics, BeginRenderResetsTheFrameState) {
   EXPECT_EQ(c->m_matrixSp, 0);
   EXPECT_EQ(c->m_tformed, 0);
   EXPECT_EQ(c->m_matDirty, 1);
-  EXPECT_EQ(device->color, 0xffffffffu);  // white, alpha 1
+  EXPECT_EQ(device->PackedColor(), 0xffffffffu);  // white, alpha 1
   EXPECT_EQ(c->m_blend, 0);
   EXPECT_EQ(c->m_scissor_width, kW);
   EXPECT_EQ(c->m_scissor_height, kH);
