@@ -15,7 +15,7 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 set(fixtures ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
-add_library(hw_testsupport STATIC ${fixtures}/child_process.cpp)
+add_library(hw_testsupport STATIC ${fixtures}/child_process_posix.cpp)
 target_link_libraries(hw_testsupport PUBLIC hw_runtime GTest::gtest)
 add_library(hw_testhost STATIC ${fixtures}/test_host.cpp)
 target_link_libraries(hw_testhost PUBLIC hw_host)
