@@ -32,7 +32,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
 
 GAMES = 4             # games played until one scores
-GAME_SECONDS = 90     # one game, until a bear hugs
+GAME_SECONDS = 180    # one game, until a bear hugs
+THROW_SECONDS = 45    # then the player stands still and a bear reaches him
 SAVE_PATH = '/save/.kavrinstate'
 
 
@@ -177,10 +178,16 @@ class Session:
                 x = seen
                 if x < 0:
                     break
-            # Throw right and left in turn until a bear hugs.
-            deadline = time.time() + GAME_SECONDS
+            # Throw right and left in turn for a while, then stand still:
+            # a player who keeps knocking the bears off can last for
+            # minutes, one who waits is hugged by the next bear up.
+            start = time.time()
+            deadline = start + GAME_SECONDS
             n = 0
             while self.save_text() == before and time.time() < deadline:
+                if time.time() - start > THROW_SECONDS:
+                    time.sleep(1)
+                    continue
                 way = 'Right' if n % 2 == 0 else 'Left'
                 b.key_down('Space')
                 time.sleep(0.1)
